@@ -1,0 +1,61 @@
+# The front door. Each target sets up what it lacks; CMake does the building.
+#
+#   PHP_CONFIG=...  build against a PHP 8.5 of your own; without it one is fetched into .deps/
+#   JOBS=...        how many compilers, or tests, run at once
+
+JOBS ?= $(shell nproc)
+# Debian's Python modules belong to the system's interpreter, which may not be the first on PATH.
+PYTHON ?= /usr/bin/python3
+OWN_PHP_CONFIG := $(CURDIR)/.deps/php/php-config
+PHP_CONFIG ?= $(OWN_PHP_CONFIG)
+SOURCES = $(shell find libs src tools tests bench -name '*.cpp' -o -name '*.h' ! -name '*_arginfo.h')
+
+# $(call configure,DIRECTORY,OPTIONS) and $(call build,DIRECTORY,OPTIONS,TARGETS)
+configure = cmake -S . -B $(1) -G Ninja --log-level=WARNING -DPHP_CONFIG=$(PHP_CONFIG) \
+	-DORVANE_WERROR=$(if $(CI),ON,OFF) $(2) >/dev/null
+build = $(call configure,$(1),$(2)) && cmake --build $(1) -j $(JOBS) $(if $(3),--target $(3))
+
+.PHONY: all tools php test-tools test test-plain test-asan install format lint clean
+.NOTPARALLEL:
+
+all: tools $(if $(filter $(OWN_PHP_CONFIG),$(PHP_CONFIG)),php)
+	@$(call build,build)
+
+tools:
+	@scripts/install-packages build
+
+# The tests, the demo and the benchmark always run this PHP, which has every SAPI.
+php: tools
+	@scripts/install-packages harness
+	@scripts/fetch-php
+
+test-tools: php
+	@scripts/install-packages test
+
+test: test-plain test-asan
+
+test-plain: test-tools
+	@$(call build,build,-DORVANE_TESTS=ON)
+	ctest --test-dir build -j $(JOBS) --output-on-failure
+
+test-asan: SANITIZERS = address,undefined
+test-asan: test-tools
+	@$(call build,build/asan,-DORVANE_TESTS=ON -DORVANE_SANITIZE=$(SANITIZERS))
+	ctest --test-dir build/asan -j $(JOBS) --output-on-failure
+
+install: all
+	@cmake --install build
+
+format:
+	@scripts/install-packages style
+	@clang-format -i $(SOURCES)
+
+lint: test-tools
+	@scripts/install-packages style
+	@$(call build,build,-DORVANE_TESTS=ON)
+	@clang-format --dry-run --Werror $(SOURCES)
+	@printf '%s\n' $(filter libs/%.cpp src/%.cpp tools/%.cpp,$(SOURCES)) | xargs -P $(JOBS) -n 1 \
+		clang-tidy -p build --quiet --header-filter='^$(CURDIR)/(libs|src|tools)/' 2>/dev/null
+
+clean:
+	rm -rf build
