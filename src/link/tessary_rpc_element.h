@@ -1,0 +1,37 @@
+// A one-way message on its way from the request thread to the daemon. A plain value.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "yrpc/registry.h"
+#include "yrpc/zeromq.h"
+
+namespace Tessary::rpc {
+
+// The sender thread makes the envelope. The payloads of RequestStart and RequestEnd fit inside the string,
+// so a request that reports nothing else allocates nothing.
+struct QueuedElement {
+  static constexpr uint32_t kRequestStart =
+      orvane::rpc::Method("orvane.rpc.php.v1.PhpService/RequestStart").id;
+  static constexpr uint32_t kRequestEnd = orvane::rpc::Method("orvane.rpc.php.v1.PhpService/RequestEnd").id;
+
+  // Generous, so that a limit on bytes also limits the number of elements and their bookkeeping.
+  static constexpr size_t kOverhead = 1024;
+
+  bool is_start() const { return method_id == kRequestStart; }
+  bool is_end() const { return method_id == kRequestEnd; }
+
+  size_t bytes() const {
+    size_t sum = kOverhead + payload.size();
+    for (const zeromq::msg_t& frame : frames) sum += frame.size();
+    return sum;
+  }
+
+  uint32_t method_id = 0;
+  uint64_t token = 0;
+  std::string payload{};
+  zeromq::Frames frames{};
+};
+
+}  // namespace Tessary::rpc
