@@ -1,0 +1,28 @@
+#include "core/collectors/tessary_response_body.h"
+
+#include "core/collectors/tessary_response_headers.h"
+#include "core/hooks/tessary_sapi_handler.h"
+#include "ycommon/ylogger.h"
+#include "ycommon/yutils.h"
+
+namespace Tessary {
+
+ResponseBody::ResponseBody(SapiHandler& sapi) {
+  sapi.onSapiWrite([this, &sapi](std::string_view data) {
+    if (!sapi.is_sending_headers()) body_.append(data);
+  });
+  YLOG(Debug, "Started Tessary output handler");
+}
+
+void ResponseBody::to_protobuf(pb::ResponseBody& message, const ResponseHeaders* headers) const {
+  if (body_.bytes().empty()) return;
+  message.set_body(YUtils::base64Encode(body_.bytes()));
+  if (!headers) return;
+
+  if (const auto type = headers->get_value("content-type")) message.set_content_type(std::string(*type));
+  bool is_number = false;
+  const int64_t length = YUtils::to_long(headers->get_value("content-length").value_or(""), &is_number);
+  if (is_number && std::in_range<uint32_t>(length)) message.set_content_length(length);
+}
+
+}  // namespace Tessary

@@ -1,0 +1,179 @@
+#include "core/php/tessary_guard.h"
+
+#include <zend_fibers.h>
+
+#include <utility>
+
+#include "core/lumo_log_php_sink.h"
+#include "core/php/tessary_php_exception.h"
+#include "core/tessary_request.h"
+
+namespace Tessary {
+
+namespace {
+
+using Outcome = GuardResult::Outcome;
+
+// The result of the innermost guarded call.
+GuardResult* current_result = nullptr;
+
+// Stands in for PHP's error callback, which would print the error, set the response status, and give up on
+// every object's destructor.
+void muted_error(int type, zend_string* file, const uint32_t line, zend_string* message) {
+  const bool fatal = (type & E_FATAL_ERRORS) != 0;
+  shielded([&] {
+    YLOG(Debug, "Muted PHP error: {} at {}:{}", view(message), view(file), line);
+    if (fatal) current_result->message = view(message);
+  });
+  if (fatal && !(type & E_DONT_BAIL)) zend_bailout();
+}
+
+// Sets a variable for a scope.
+template <typename T>
+class Override {
+ public:
+  Override(T& variable, std::type_identity_t<T> value)
+      : variable_(variable), saved_(std::exchange(variable, value)) {}
+  Override(const Override&) = delete;
+  Override& operator=(const Override&) = delete;
+  ~Override() { variable_ = saved_; }
+
+ private:
+  T& variable_;
+  T saved_;
+};
+
+// Keeps the script's error handling out of reach for a scope.
+class Isolation {
+ public:
+  Isolation() {
+    ZVAL_UNDEF(&EG(user_error_handler));
+    zend_fiber_switch_block();
+  }
+  Isolation(const Isolation&) = delete;
+  Isolation& operator=(const Isolation&) = delete;
+
+  ~Isolation() {
+    zend_fiber_switch_unblock();
+    zval_ptr_dtor(&EG(user_error_handler));
+    EG(user_error_handler) = error_handler_;
+    // A throw redirects the calling frame to the engine's exception handler.
+    if (frame_ && frame_->func && ZEND_USER_CODE(frame_->func->type)) frame_->opline = opline_;
+  }
+
+ private:
+  zend_execute_data* const frame_ = EG(current_execute_data);
+  const zend_op* const opline_ = frame_ ? frame_->opline : nullptr;
+  const zval error_handler_ = EG(user_error_handler);
+  Override<decltype(zend_error_cb)> error_callback_{zend_error_cb, muted_error};
+  Override<zend_error_handling_t> error_handling_{EG(error_handling), EH_NORMAL};
+  Override<zend_object*> exception_{EG(exception), nullptr};
+  Override<zend_object*> previous_exception_{EG(prev_exception), nullptr};
+  Override<const zend_op*> throwing_opline_{EG(opline_before_exception), nullptr};
+  Override<const zend_class_entry*> fake_scope_{EG(fake_scope), nullptr};
+  // The errors of a file being compiled are recorded for the opcode cache to replay.
+  Override<bool> record_errors_{EG(record_errors), false};
+  Override<int> exit_status_{EG(exit_status), EG(exit_status)};
+};
+
+// What a bailout leaves in disorder.
+class EngineState {
+ public:
+  void restore() const {
+    EG(current_execute_data) = frame_;
+    EG(current_observed_frame) = observed_frame_;
+    EG(jit_trace_num) = jit_trace_;
+    while (EG(vm_stack) != stack_page_) efree(std::exchange(EG(vm_stack), EG(vm_stack)->prev));
+    EG(vm_stack_top) = stack_top_;
+    EG(vm_stack_end) = stack_end_;
+    EG(flags) = flags_;
+    EG(error_reporting) = error_reporting_;
+    CG(unclean_shutdown) = unclean_shutdown_;
+    CG(in_compilation) = in_compilation_;
+    CG(active_class_entry) = compiled_class_;
+    CG(active_op_array) = compiled_code_;
+    gc_protect(gc_protected_);
+
+    if (timed_out_ || (PG(connection_status) & ~connection_status_ & PHP_CONNECTION_TIMEOUT)) {
+      zend_atomic_bool_store_ex(&EG(timed_out), true);
+      zend_atomic_bool_store_ex(&EG(vm_interrupt), true);
+    }
+  }
+
+ private:
+  zend_execute_data* const frame_ = EG(current_execute_data);
+  zend_execute_data* const observed_frame_ = EG(current_observed_frame);
+  const uint32_t jit_trace_ = EG(jit_trace_num);
+  const zend_vm_stack stack_page_ = EG(vm_stack);
+  zval* const stack_top_ = EG(vm_stack_top);
+  zval* const stack_end_ = EG(vm_stack_end);
+  const uint8_t flags_ = EG(flags);
+  const int error_reporting_ = EG(error_reporting);
+  const bool unclean_shutdown_ = CG(unclean_shutdown);
+  const bool in_compilation_ = CG(in_compilation);
+  zend_class_entry* const compiled_class_ = CG(active_class_entry);
+  zend_op_array* const compiled_code_ = CG(active_op_array);
+  const bool gc_protected_ = gc_protected();
+  const int connection_status_ = PG(connection_status);
+  const bool timed_out_ = zend_atomic_bool_load_ex(&EG(timed_out));
+};
+
+// Releasing an exception can run a destructor that throws the next one.
+void take_exceptions(GuardResult& result) {
+  while (zend_object* exception = std::exchange(EG(exception), nullptr)) {
+    if (zend_is_unwind_exit(exception)) {
+      result.outcome = Outcome::Exited;
+    } else if (result && is_throwable(exception)) {
+      result.outcome = Outcome::Threw;
+      result.message = fmt::format("{}: {}", view(exception->ce->name), exception_message(exception));
+    }
+    OBJ_RELEASE(exception);
+  }
+}
+
+}  // namespace
+
+// Not inlined, so that none of the caller's variables is live across the jump.
+[[gnu::noinline]] bool bails_out(Body body) {
+  volatile bool bailed_out = true;
+  zend_try {
+    shielded(body);
+    bailed_out = false;
+  }
+  zend_end_try();
+  return bailed_out;
+}
+
+GuardResult guarded(Body body) {
+  GuardResult result;
+  {
+    bool no_request = false;
+    Request* request = Request::current();
+    const Override<bool> unobserved(request ? request->tracing_enabled : no_request, false);
+    const Override<GuardResult*> innermost(current_result, &result);
+    const Isolation isolation;
+    const EngineState state;
+    const auto run = [&] {
+      result.outcome = Outcome::Threw;  // stands if a C++ exception comes out
+      shielded([&] {
+        body();
+        result.outcome = Outcome::Returned;
+      });
+      take_exceptions(result);
+    };
+    if (bails_out(run)) {
+      result.outcome = Outcome::BailedOut;
+      state.restore();
+      zval_ptr_dtor(&EG(last_fatal_error_backtrace));
+      ZVAL_UNDEF(&EG(last_fatal_error_backtrace));
+    }
+  }
+  LumoLogPhpSink::schedule();
+  return result;
+}
+
+bool inside_guarded_call() {
+  return current_result != nullptr;
+}
+
+}  // namespace Tessary

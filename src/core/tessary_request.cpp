@@ -1,0 +1,122 @@
+#include "core/tessary_request.h"
+
+#include "core/collectors/tessary_raw_post_data.h"
+#include "core/collectors/tessary_request_headers.h"
+#include "core/collectors/tessary_response_body.h"
+#include "core/collectors/tessary_response_headers.h"
+#include "core/collectors/tessary_super_globals.h"
+#include "core/php/tessary_guard.h"
+#include "ycommon/ylogger.h"
+
+namespace Tessary {
+
+Request::Request(Globals& owner, uint64_t request_token) : globals(owner), token(request_token) {}
+
+Request::~Request() = default;
+
+bool Request::activate() {
+  method = view(SG(request_info).request_method);
+  if (!method.empty()) YLOG(Debug, "Request method: {}", method);
+  if (method == "HEAD" || method == "OPTIONS") {
+    tracing_enabled = false;
+    YLOG(Debug, "Tracing disabled for request method {}", method);
+  }
+  return tracing_enabled;
+}
+
+void Request::rinit(const std::function<bool()>& start_features) {
+  globals.execHandler.rinit();
+  in_rinit_ = true;
+  shielded([&] {
+    set_hostname_and_url();
+    if (!send_rinit()) return;
+    collect_traceparent_header();
+    if (start_features() && details_ == Details::Asked) send_rinit_data();
+  });
+  in_rinit_ = false;
+  globals.execHandler.close_registration();
+  timer.start();
+}
+
+void Request::rshutdown(const std::function<void()>& end_features) {
+  shielded([&] { globals.execHandler.end_all_fcalls(); });
+  timer.stop();
+  YLOG(Verbose, "Request {} took {:.3f} msec", token, YTime::to_milliseconds(timer.elapsed()));
+  shielded([&] {
+    end_features();
+    if (details_ == Details::Sent) send_rshutdown_data();
+  });
+  // Other modules end after us, and may run script code: a session handler, for one.
+  tracing_enabled = false;
+  ended_ = true;
+  globals.sapiHandler.reset();
+  send_rshutdown();
+}
+
+void Request::set_hostname_and_url() {
+  const YentArray server = SuperGlobals::find("_SERVER");
+  const YentString https = server.at("HTTPS").asString();
+  const bool secure = https && !YUtils::equals_ignore_case(https.view().substr(0, 3), "off");
+
+  host = server.at("HTTP_HOST").asString().view();
+  url.reserve(128);
+  url.append(secure ? "https://" : "http://").append(host);
+  if (host.find(':') == std::string::npos) {
+    const YentString port = server.at("SERVER_PORT").asString();
+    url.append(":").append(port ? port.view() : secure ? "443" : "80");
+  }
+  url.append(server.at("REQUEST_URI").asString().view());
+}
+
+void Request::collect_traceparent_header() {
+  if (const YentString header = SuperGlobals::find("_SERVER", "HTTP_TRACEPARENT").asString()) {
+    traceparent = header.view();
+  }
+}
+
+void Request::init_collectors(Collectors wanted) {
+  if (!in_rinit_) {
+    YLOG(Warning, "Request to initialize collectors, but RINIT is not active");
+    return;
+  }
+  collectors_ |= wanted;
+
+  const auto provide = [&]<typename T>(Collectors bits, std::unique_ptr<T>& collector, auto&... arguments) {
+    if (wanted.has(bits) && !collector) collector = std::make_unique<T>(arguments...);
+  };
+  provide(Collector::ResponseHeaders, response_headers, globals.sapiHandler);
+  provide(Collector::ResponseBody, response_body, globals.sapiHandler);
+  provide(Collector::RequestHeaders, request_headers);
+  provide(Collector::RawPostData, raw_post_data);
+  provide({Collector::SuperGlobals, Collector::CookieChanges}, super_globals);
+  if (super_globals && response_headers) super_globals->follow_cookies(*response_headers);
+}
+
+bool Request::send_request_data() {
+  if (details_ == Details::Sent) return true;
+  details_ = Details::Asked;
+  return in_rinit_ || send_rinit_data();
+}
+
+size_t Request::memory_usage() {
+  return zend_memory_usage(false);
+}
+
+size_t Request::memory_peak_usage() {
+  const size_t peak = zend_memory_peak_usage(false);
+  return peak != 0 ? peak : memory_usage();
+}
+
+std::optional<int64_t> Request::memory_limit() {
+  std::optional<int64_t> limit;
+  guarded([&] {
+    zend_string* setting = zend_ini_str(ZEND_STRL("memory_limit"), false);
+    if (!setting) return;
+    zend_string* error = nullptr;
+    const zend_long bytes = zend_ini_parse_quantity(setting, &error);
+    if (!YentString::adopt(error)) limit = bytes;
+  });
+  return limit;
+}
+
+}  // namespace Tessary
