@@ -1,0 +1,74 @@
+// The PHP functions of orvane.stub.php.
+
+#include "core/php/tessary_guard.h"
+#include "core/tessary_request.h"
+#include "extension/orvane_info.h"
+#include "ycommon/ylogger.h"
+
+namespace {
+
+using Tessary::Request;
+
+constexpr zend_long kNoSeverity = -2;
+
+bool custom_event(std::string_view, zend_string*, zend_string*, zend_long, zval*) {
+  const Request* request = Request::current();
+  if (!request || !request->monitor) {
+    YLOG(Warning, "No Tessary request instance");
+    return false;
+  }
+  return false;
+}
+
+}  // namespace
+
+ZEND_FUNCTION(lumo_disable) {
+  ZEND_PARSE_PARAMETERS_NONE();
+  RETURN_NULL();
+}
+
+ZEND_FUNCTION(lumo_enable) {
+  ZEND_PARSE_PARAMETERS_NONE();
+  RETURN_NULL();
+}
+
+ZEND_FUNCTION(monitor_custom_event) {
+  zend_string* type = nullptr;
+  zend_string* text = nullptr;
+  zval* user_data = nullptr;
+  zend_long severity = kNoSeverity;
+  if (zend_parse_parameters(ZEND_NUM_ARGS(), "SS|zl", &type, &text, &user_data, &severity) != SUCCESS) return;
+  RETURN_BOOL(custom_event("Custom Event", type, text, severity, user_data));
+}
+
+ZEND_FUNCTION(monitor_custom_event_ex) {
+  zend_string* type = nullptr;
+  zend_string* text = nullptr;
+  zend_string* rule_name = nullptr;
+  zval* user_data = nullptr;
+  if (zend_parse_parameters(ZEND_NUM_ARGS(), "SSS|z", &type, &text, &rule_name, &user_data) != SUCCESS)
+    return;
+  RETURN_BOOL(custom_event(Tessary::view(rule_name), type, text, kNoSeverity, user_data));
+}
+
+ZEND_FUNCTION(yent_codetracing_event) {
+  zend_string* name = nullptr;
+  if (zend_parse_parameters(ZEND_NUM_ARGS(), "S", &name) != SUCCESS) return;
+
+  const Request* request = Request::current();
+  if (!request) {
+    YLOG(Warning, "No Tessary request instance");
+    RETURN_NULL();
+  }
+  if (!request->code_trace) {
+    YLOG(Debug, "Code Tracing disabled; ignoring User Code Tracing event");
+    RETURN_LONG(0);
+  }
+}
+
+ZEND_FUNCTION(orvaneinfo) {
+  auto flags = static_cast<zend_long>(Orvane::Info::Flag::PRINT);
+  if (zend_parse_parameters(ZEND_NUM_ARGS(), "|l", &flags) != SUCCESS) return;
+  RETVAL_FALSE;
+  Tessary::shielded([&] { Orvane::Info::exec(Orvane::Info::Flags::from_bits(flags), return_value); });
+}

@@ -1,0 +1,26 @@
+// Builds the features and takes them through the steps of the process and of each request. The only code that
+// knows them all. Called by the engine's entries, on the request thread.
+#pragma once
+
+#include <optional>
+
+#include "core/tessary_globals.h"
+
+namespace Tessary {
+
+class Lifecycle {
+ public:
+  bool minit(int module_number);
+  void mshutdown();
+
+  // Before the engine is ready to allocate objects or run code.
+  void activate();
+  void rinit();
+  // The last step at which a feature may hold PHP arrays and objects, or send a message.
+  void rshutdown();
+  void deactivate();
+
+  Globals globals;
+};
+
+}  // namespace Tessary
