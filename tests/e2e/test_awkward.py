@@ -1,0 +1,89 @@
+"""The page is the same with and without the extension, whatever watches it, and the worker goes on."""
+
+import dataclasses
+import getpass
+from typing import Callable
+
+import pytest
+from awkward import ENDLESS, ENGINES, SCRIPTS
+
+
+@dataclasses.dataclass
+class Watcher:
+    """One way of having the extension watch every request."""
+
+    # Asserts on the report of any request that calls strrev() and a function named probe().
+    check: Callable
+    # For the Site.
+    options: dict = dataclasses.field(default_factory=dict)
+    # Given the started site, the arguments of each request.
+    prepare: Callable = lambda site: {}
+
+
+def only_start_and_end(report):
+    assert report.methods == ["PhpService/RequestStart", "PhpService/RequestEnd"]
+
+
+WATCHERS = {
+    "idle": Watcher(only_start_and_end),
+}
+
+PROBE = "function probe() { return strrev(getmypid()); } echo probe();"
+
+
+def page_of(site, response):
+    return response.status, response.headers, response.body.replace(bytes(site.root), b"")
+
+
+def serve(site, name, **request):
+    """A script's name is part of its error messages."""
+    site.write(f"{name}.php".replace(" ", "-"), "<?php " + SCRIPTS[name])
+    return (site.visit if site.daemon.process else site.get)(f"/{name}.php".replace(" ", "-"), **request)
+
+
+def start_watched(start, watcher, ini):
+    site = start(**watcher.options | {"ini": watcher.options.get("ini", {}) | ini})
+    return site, watcher.prepare(site)
+
+
+def assert_undisturbed(site):
+    assert not [line for line in site.log("ERROR", "WARNING") if any(
+        sign in line for sign in ("call stack", "Forced end", "Unexpected", "non-RINIT"))]
+
+
+@pytest.mark.parametrize("watcher", WATCHERS)
+@pytest.mark.parametrize("engine", ENGINES)
+def test_page_is_unchanged(start, engine, watcher):
+    watcher = WATCHERS[watcher]
+    bare = start(ini=ENGINES[engine], extension=False)
+    site, request = start_watched(start, watcher, ENGINES[engine])
+    probe = site.script(PROBE)
+    worker = site.visit(probe, **request).text
+
+    for name in SCRIPTS:
+        assert page_of(site, serve(site, name, **request)) == page_of(bare, serve(bare, name)), name
+        after = site.visit(probe, **request)
+        assert after.text == worker, name
+        watcher.check(after.report)
+
+    with site.server.connect() as client:
+        client.sendall(site.server.encode(site.script(ENDLESS), **request))
+        client.recv(1)
+    after = site.visit(probe, **request)
+    assert after.text == worker and not (site.root / "not-aborted").exists()
+    watcher.check(after.report)
+    assert_undisturbed(site)
+
+
+@pytest.mark.parametrize("watcher", WATCHERS)
+def test_preloaded_code_is_watched(start, tmp_path, watcher):
+    watcher = WATCHERS[watcher]
+    preload = tmp_path / "preload.php"
+    preload.write_text("<?php function probe() { return strrev(getmypid()); } probe();")
+    ini = ENGINES["jit"] | {"opcache.preload": preload, "opcache.preload_user": getpass.getuser()}
+    site, request = start_watched(start, watcher, ini)
+    for _ in range(2):
+        page = site.run("echo probe();", **request)
+        assert page.text.isdigit()
+        watcher.check(page.report)
+    assert_undisturbed(site)

@@ -1,0 +1,181 @@
+"""The link to the daemon, through real PHP processes."""
+
+import collections
+import concurrent.futures
+import json
+import os
+import random
+import re
+import socket
+import threading
+import time
+
+import pytest
+from harness import BUILD, wait_until
+
+LIFE = ["PhpService/RequestStart", "PhpService/RequestEnd"]
+CONFIG_ID = "usleep($_GET['wait'] ?? 0); echo getmypid(), ' ', orvaneinfo(ORVANE_INFO_ARRAY | ORVANE_INFO_NO_PING)['config_id'];"
+
+
+def concurrently(count, threads, work):
+    with concurrent.futures.ThreadPoolExecutor(threads) as pool:
+        return list(pool.map(lambda _: work(), range(count)))
+
+
+def config_ids(site, workers):
+    """By worker."""
+    script = site.script(CONFIG_ID) + "?wait=50000"
+    return dict(page.text.split() for page in concurrently(workers, workers, lambda: site.get(script)))
+
+
+def test_every_request_arrives_as_one_ordered_pair(start):
+    site = start(workers=8)
+    request = site.server.encode(site.script("echo 'ok';"))
+    concurrently(8, 8, lambda: [site.server.exchange(request) and None for _ in range(2500)])
+    site.server.stop()
+    wait_until(lambda: sum(r.ended for r in site.daemon.reports().values()) == 20000, "20,000 requests")
+    assert collections.Counter(tuple(r.methods) for r in site.daemon.reports().values()) == {tuple(LIFE): 20000}
+
+
+@pytest.mark.parametrize("sapi", ["fpm", "apache"])
+def test_recycled_workers_deliver_their_last_request(start, sapi):
+    site = start(sapi, max_requests=1)
+    pages = [site.run("echo getmypid();") for _ in range(2)]
+    assert [page.report.methods for page in pages] == [LIFE] * 2 and pages[0].text != pages[1].text
+
+
+@pytest.mark.parametrize("method", ["HEAD", "OPTIONS"])
+def test_untraced_requests_are_still_announced(start, method):
+    site = start(ini={"orvane.log_verbosity_level": 3})
+    assert site.run("echo 1;", method=method).report.methods == LIFE
+    assert f"Tracing disabled for request method {method}" in site.log()
+
+
+def test_configuration_reaches_every_worker_and_outlives_the_daemon(start):
+    site = start(workers=4, config={"a": {"b": 1}}, user="nobody" if os.geteuid() == 0 else None)
+    first = set(config_ids(site, 4).values())
+    site.push({"a": {"b": 2}})
+    wait_until(lambda: len(ids := config_ids(site, 4)) == 4 and first.isdisjoint(ids.values()), "every worker")
+    (second,) = set(config_ids(site, 4).values())
+
+    site.daemon.stop()
+    site.server.stop()
+    site.server.start()
+    assert set(config_ids(site, 4).values()) == {second}
+    assert "CONF cache disabled" not in site.log()
+
+
+@pytest.mark.parametrize("content", [b"", b"ORV", b"garbage" * 9, b"ORVANE\1\0\7\0\0\0\1", None])
+def test_broken_cache_file_costs_only_the_cache(start, content):
+    site = start()
+    site.server.stop()
+    cache = site.directory / ".orvane_config_cache"
+    cache.unlink()
+    cache.mkdir() if content is None else cache.write_bytes(content)
+    site.server.start()
+    site.push({"a": {"b": 1}})
+    assert site.run("echo 'served';").text == "served"
+
+
+class Babbler:
+    """Answers every connection with noise, in the daemon's place."""
+
+    def __init__(self, endpoint):
+        self.listener = socket.create_server(("127.0.0.1", int(endpoint.rsplit(":", 1)[1])))
+        self.thread = threading.Thread(target=self.serve)
+        self.thread.start()
+
+    def serve(self):
+        noise = random.Random(1)
+        try:
+            for _ in range(1000):
+                with self.listener.accept()[0] as connection:
+                    connection.send(noise.randbytes(500))
+        except OSError:
+            pass
+
+    def close(self):
+        self.listener.shutdown(socket.SHUT_RDWR)
+        self.thread.join()
+        self.listener.close()
+
+
+@pytest.mark.parametrize("outage", ["killed", "frozen", "babbling"])
+def test_pages_are_served_through_an_outage(start, outage):
+    site = start()
+    script = site.script("echo 'served';")
+    site.visit(script)
+
+    site.daemon.freeze() if outage == "frozen" else site.daemon.kill()
+    babbler = Babbler(site.daemon.endpoint) if outage == "babbling" else None
+    try:
+        assert {site.get(script).text for _ in range(2000)} == {"served"}
+        wait_until(lambda: "Lost connection to the Orvane daemon" in site.log("WARNING"), "the loss to be noticed")
+    finally:
+        if babbler:
+            babbler.close()
+
+    site.daemon.thaw() if outage == "frozen" else site.daemon.start()
+    assert site.visit(script).report.methods == LIFE
+    assert sum(line.startswith("Failed to connect to the Orvane daemon: ") for line in site.log()) <= 1
+
+
+@pytest.mark.parametrize("outage", ["absent", "frozen"])
+def test_a_process_exits_whatever_the_daemon_does(start, outage):
+    site = start("cgi", daemon=outage != "absent")
+    if outage == "frozen":
+        site.daemon.freeze()
+    script_ended = float(site.get(site.script("echo microtime(true);")).text)
+    assert time.time() - script_ended < 2
+
+
+def test_parent_and_child_both_work_after_a_fork(start):
+    result = start(None).cli("""
+        $before = orvaneinfo(ORVANE_INFO_PING);
+        $child = pcntl_fork();
+        for ($i = 0, $ok = 0; $i < 20; $i++) $ok += orvaneinfo(ORVANE_INFO_PING);
+        if ($child === 0) exit($ok);
+        pcntl_waitpid($child, $status);
+        echo json_encode([$before, $ok, pcntl_wexitstatus($status), orvaneinfo(ORVANE_INFO_PING)]);""")
+    assert json.loads(result.stdout) == [True, 20, 20, True]
+
+
+BUILD_KEYS = ["version", "build_hash", "yentrpc_api", "daemon_uri", "zeromq_compiled", "zeromq_runtime",
+              "protobuf_compiled"]
+
+
+def info(site, flags, *arguments):
+    printed, _, result = site.cli(f"$r = orvaneinfo({flags}); echo '|', json_encode($r);", *arguments).stdout.partition("|")
+    return printed, json.loads(result)
+
+
+def test_info_with_a_daemon(start):
+    site = start()
+    printed, result = info(site, 257)
+    assert result is True and printed.startswith("orvaneinfo()\nOrvane version => 3.0.0\n")
+    assert re.search(r"Config ID => not available for this SAPI\nDaemon connection => OK\n"
+                     r"Round-trip time => \d+\.\d{3} (µs|ms|s)\nNegotiated API version => 20260313\n", printed)
+
+    printed, result = info(site, "ORVANE_INFO_ARRAY")
+    assert not printed and list(result) == BUILD_KEYS + [
+        "daemon_connection", "daemon_rtt_ms", "negotiated_api_version", "daemon_uuid", "daemon_config_id"]
+    assert list(info(site, "ORVANE_INFO_ARRAY | ORVANE_INFO_NO_PING")[1]) == BUILD_KEYS
+
+    page = site.run("orvaneinfo();").text
+    assert "<th>Daemon connection</th><th>OK</th>" in page and page.endswith("</div></body></html>")
+
+
+@pytest.mark.parametrize("endpoint", [None, "nonsense", "tcp://127.0.0.1:notaport"])
+def test_info_without_a_daemon(start, endpoint):
+    site = start(None, {"orvane.daemon_uri": endpoint} if endpoint else {}, daemon=False)
+    printed, result = info(site, "ORVANE_INFO_PRINT")
+    assert result is False and "Daemon connection => FAIL\nDaemon error => failed to connect to daemon: " in printed
+    assert info(site, "ORVANE_INFO_ARRAY")[1]["daemon_connection"] is False
+    assert info(site, "ORVANE_INFO_NO_PING") == ("", True)
+
+
+def test_info_fails_without_a_client(start):
+    """Loaded as an ordinary module, the library never gets the engine's activation."""
+    site = start(None, extension=False)
+    printed, result = info(site, "ORVANE_INFO_PRINT", "-d", f"extension={BUILD}/orvane.so")
+    assert result is False and "Daemon error => not initialized" in printed
