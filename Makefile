@@ -2,6 +2,7 @@
 #
 #   PHP_CONFIG=...  build against a PHP 8.5 of your own; without it one is fetched into .deps/
 #   JOBS=...        how many compilers, or tests, run at once
+#   ONLY=...        the parts of the benchmark to run
 
 JOBS ?= $(shell nproc)
 # Debian's Python modules belong to the system's interpreter, which may not be the first on PATH.
@@ -14,8 +15,10 @@ SOURCES = $(shell find libs src tools tests bench -name '*.cpp' -o -name '*.h' !
 configure = cmake -S . -B $(1) -G Ninja --log-level=WARNING -DPHP_CONFIG=$(PHP_CONFIG) \
 	-DORVANE_WERROR=$(if $(CI),ON,OFF) $(2) >/dev/null
 build = $(call configure,$(1),$(2)) && cmake --build $(1) -j $(JOBS) $(if $(3),--target $(3))
+run_tests = ctest --test-dir $(1) -j $(JOBS) --output-on-failure && \
+	ORVANE_BUILD=$(1) $(PYTHON) -m pytest -n $(JOBS) tests/e2e
 
-.PHONY: all tools php test-tools test test-plain test-asan install format lint clean
+.PHONY: all tools php test-tools test test-plain test-asan bench install format lint clean
 .NOTPARALLEL:
 
 all: tools $(if $(filter $(OWN_PHP_CONFIG),$(PHP_CONFIG)),php)
@@ -36,12 +39,15 @@ test: test-plain test-asan
 
 test-plain: test-tools
 	@$(call build,build,-DORVANE_TESTS=ON)
-	ctest --test-dir build -j $(JOBS) --output-on-failure
+	$(call run_tests,build)
 
 test-asan: SANITIZERS = address,undefined
 test-asan: test-tools
 	@$(call build,build/asan,-DORVANE_TESTS=ON -DORVANE_SANITIZE=$(SANITIZERS))
-	ctest --test-dir build/asan -j $(JOBS) --output-on-failure
+	$(call run_tests,build/asan)
+
+bench: all php
+	@PYTHONPATH=tests $(PYTHON) bench/bench.py $(ONLY)
 
 install: all
 	@cmake --install build

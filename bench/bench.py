@@ -1,0 +1,114 @@
+"""The overhead table: request time under FPM as a ratio to PHP without the extension.
+
+Every variant has a server of its own, with one worker and the opcode cache. The variants take turns in short
+rounds, so that whatever else the machine does falls on all of them alike. The time is that of a whole
+exchange, from connecting to the worker's last byte, as a web server in front of FPM would see it.
+"""
+
+import argparse
+import contextlib
+import dataclasses
+import shutil
+import statistics
+import time
+from pathlib import Path
+from typing import Callable
+
+from harness import Site
+
+PAGES = {"one line": "/line.php", "call loop": "/calls.php", "application": "/app/index.php"}
+INI = {"opcache.enable": 1, "opcache.validate_timestamps": 0, "orvane.log_verbosity_level": 1}
+MODULES = ["pdo", "pdo_sqlite"]
+ROUND_SECONDS = 0.03
+
+
+@dataclasses.dataclass
+class Variant:
+    name: str
+    # The highest ratio allowed, for each page.
+    targets: tuple = (None, None, None)
+    # For the Site.
+    options: dict = dataclasses.field(default_factory=dict)
+    # Given the started site, the arguments of each request.
+    prepare: Callable = lambda site: {}
+    # Given the site and those arguments, asserts that the variant does what its name says.
+    check: Callable = lambda site, request: None
+
+
+BARE = Variant("bare", options={"extension": False})
+VARIANTS = [
+    Variant("idle", (1.25, 2.5, 1.15)),
+]
+
+
+class Contestant:
+    def __init__(self, variant, sites):
+        options = {"modules": MODULES} | variant.options | {"ini": INI | variant.options.get("ini", {})}
+        self.site = sites.enter_context(Site(**options))
+        shutil.copytree(Path(__file__).parent / "site", self.site.root, dirs_exist_ok=True)
+        self.request = variant.prepare(self.site)
+        variant.check(self.site, self.request)
+
+    def page(self, target):
+        return self.site.get(target, **self.request).body
+
+    def round(self, target):
+        """The median time of the requests that fit in one round."""
+        exchange, request = self.site.server.exchange, self.site.server.encode(target, **self.request)
+        times, deadline = [], time.perf_counter() + ROUND_SECONDS
+        while len(times) < 3 or time.perf_counter() < deadline:
+            started = time.perf_counter()
+            exchange(request)
+            times.append(time.perf_counter() - started)
+        return statistics.median(times)
+
+
+def measure(contestants, target, rounds):
+    """The first contestant's time, and each other's ratio to it."""
+    pages = {contestant.page(target) for contestant in contestants for _ in range(3)}
+    assert len(pages) == 1 and b"Warning" not in min(pages) and b"Fatal" not in min(pages), pages
+
+    times = [[] for _ in contestants]
+    for turn in range(rounds):
+        for index in range(len(contestants)):
+            index = (index + turn) % len(contestants)
+            times[index].append(contestants[index].round(target))
+    ratios = [statistics.median(own / bare for own, bare in zip(series, times[0])) for series in times[1:]]
+    return statistics.median(times[0]), ratios
+
+
+def cell(ratio, target):
+    return f"{ratio:.2f}x" + ("" if target is None else f" ({'<=' if ratio <= target else 'OVER'} {target})")
+
+
+def overhead_table(variants, rounds):
+    print(f"{'':<13}{'bare':>10}" + "".join(f"{variant.name:>19}" for variant in variants))
+    with contextlib.ExitStack() as sites:
+        contestants = [Contestant(variant, sites) for variant in [BARE, *variants]]
+        for row, (page, target) in enumerate(PAGES.items()):
+            bare, ratios = measure(contestants, target, rounds)
+            cells = (cell(ratio, variant.targets[row]) for ratio, variant in zip(ratios, variants))
+            print(f"{page:<13}{bare * 1000:>7.3f} ms" + "".join(f"{text:>19}" for text in cells), flush=True)
+
+
+# Measurements that are not a column of the table, by name. Each prints its own line.
+EXTRAS = {}
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("names", nargs="*", help="only these variants and extra measurements")
+    parser.add_argument("--rounds", type=int, default=40)
+    arguments = parser.parse_args()
+
+    def wanted(name):
+        return not arguments.names or name in arguments.names
+
+    if variants := [variant for variant in VARIANTS if wanted(variant.name)]:
+        overhead_table(variants, arguments.rounds)
+    for name in filter(wanted, EXTRAS):
+        EXTRAS[name]()
+
+
+if __name__ == "__main__":
+    main()
