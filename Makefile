@@ -18,7 +18,7 @@ build = $(call configure,$(1),$(2)) && cmake --build $(1) -j $(JOBS) $(if $(3),-
 run_tests = ctest --test-dir $(1) -j $(JOBS) --output-on-failure && \
 	ORVANE_BUILD=$(1) $(PYTHON) -m pytest -n $(JOBS) tests/e2e
 
-.PHONY: all tools php test-tools test test-plain test-asan bench install format lint clean
+.PHONY: all tools php test-tools test test-plain test-asan test-tsan bench install format lint clean
 .NOTPARALLEL:
 
 all: tools $(if $(filter $(OWN_PHP_CONFIG),$(PHP_CONFIG)),php)
@@ -35,7 +35,7 @@ php: tools
 test-tools: php
 	@scripts/install-packages test
 
-test: test-plain test-asan
+test: test-plain test-asan test-tsan
 
 test-plain: test-tools
 	@$(call build,build,-DORVANE_TESTS=ON)
@@ -48,6 +48,12 @@ test-asan: test-tools
 
 bench: all php
 	@PYTHONPATH=tests $(PYTHON) bench/bench.py $(ONLY)
+
+# Only the daemon link has threads. ThreadSanitizer cannot follow a fork that starts more of them.
+test-tsan: test-tools
+	@$(call build,build/tsan,-DORVANE_TESTS=ON -DORVANE_SANITIZE=thread,link_test)
+	TSAN_OPTIONS=suppressions=$(CURDIR)/tests/tsan.supp build/tsan/tests/link_test --gtest_brief=1 \
+		--gtest_filter='-*Fork*'
 
 install: all
 	@cmake --install build
