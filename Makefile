@@ -49,11 +49,12 @@ test-asan: test-tools
 bench: all php
 	@PYTHONPATH=tests $(PYTHON) bench/bench.py $(ONLY)
 
-# Only the daemon link has threads. ThreadSanitizer cannot follow a fork that starts more of them.
+# Only the daemon link has threads. ThreadSanitizer cannot follow a fork that starts more of them, and is too
+# slow for the test that fills the queue's memory.
 test-tsan: test-tools
 	@$(call build,build/tsan,-DORVANE_TESTS=ON -DORVANE_SANITIZE=thread,link_test)
 	TSAN_OPTIONS=suppressions=$(CURDIR)/tests/tsan.supp build/tsan/tests/link_test --gtest_brief=1 \
-		--gtest_filter='-*Fork*'
+		--gtest_filter='-*Fork*:*Endless*'
 
 install: all
 	@cmake --install build

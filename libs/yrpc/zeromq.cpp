@@ -29,6 +29,12 @@ bool succeeds(Operation operation) {
   return true;
 }
 
+using Owner = std::shared_ptr<const void>;
+
+void release_frame_owner(void* /*data*/, void* owner) {
+  delete static_cast<Owner*>(owner);
+}
+
 }  // namespace
 
 std::string last_error() {
@@ -66,10 +72,8 @@ msg_t::msg_t(const void* data, size_t size) : msg_t(size) {
 }
 
 msg_t::msg_t(std::shared_ptr<const void> owner, const void* data, size_t size) {
-  using Owner = std::shared_ptr<const void>;
   auto* held = new Owner(std::move(owner));
-  const auto release = [](void*, void* hint) { delete static_cast<Owner*>(hint); };
-  if (zmq_msg_init_data(&msg_, const_cast<void*>(data), size, release, held) != 0) {
+  if (zmq_msg_init_data(&msg_, const_cast<void*>(data), size, release_frame_owner, held) != 0) {
     delete held;
     throw std::bad_alloc();
   }

@@ -12,6 +12,9 @@ namespace {
 
 constexpr std::string_view kDefaultCacheDir = "/opt/yent/tessary/var/cache";
 
+// Each feature asks for the id at the start of a request. This lets them share one system call.
+constexpr std::chrono::microseconds kLookInterval{200};
+
 // Never destroyed at exit, because the sender thread may still be running then.
 Config* config = nullptr;
 
@@ -59,9 +62,13 @@ void Config::init() {
 }
 
 uint32_t Config::id() {
-  const uint32_t stored = cache_.enabled() ? cache_.conf_id() : 0;
+  const YTime::Timestamp now = YTime::monotonicClock();
+  if (!cache_.enabled() || now < next_look_.load(std::memory_order_relaxed)) return id_;
+  next_look_.store(now + kLookInterval, std::memory_order_relaxed);
+
+  const uint32_t stored = cache_.conf_id();
   if (stored != 0 && stored != file_id_) [[unlikely]] {
-    // Whoever holds either lock is about to change the configuration, and the next call will see it.
+    // Whoever holds either lock is about to change the configuration, and a later call will see it.
     const std::unique_lock lock(writer_mutex_, std::try_to_lock);
     if (lock && load({})) {
       YLOG(Info, "Applied new CONF with ID {} from the cache", id_.load());

@@ -24,7 +24,8 @@ class Config {
   // Null outside minit() and mshutdown().
   static Config* instance();
 
-  // First takes over a different configuration from the cache file. 0 when there is none.
+  // First takes over a different configuration from the cache file, unless it has looked there within the
+  // last 200 microseconds. 0 when there is none.
   uint32_t id();
 
   // Empty when absent. Does not look at the cache file: call id() first.
@@ -52,6 +53,7 @@ class Config {
   // The file's id when we last read or wrote it. It differs from `id_` after a write that found the file
   // locked.
   std::atomic<uint32_t> file_id_ = 0;
+  std::atomic<YTime::Timestamp> next_look_{};
 
   // Held only for a moment, and taken after `writer_mutex_`.
   mutable std::mutex values_mutex_;

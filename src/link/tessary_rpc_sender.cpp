@@ -15,7 +15,7 @@ using namespace std::chrono_literals;
 // While traffic flows the thread looks at the ring this often, and is woken only by a burst. That spares the
 // request thread a system call a message, and lets many requests share one round trip to the daemon.
 constexpr auto kBatchInterval = 10ms;
-constexpr uint64_t kBurst = Ring::kSlots / 8;
+constexpr uint64_t kBurst = Ring::kSlots / 4;
 
 constexpr auto kRetryInterval = 200ms;
 constexpr auto kLastTry = 500ms;

@@ -37,6 +37,12 @@ class ConfigTest : public testing::Test {
     config.commit();
   }
 
+  // Calls in quick succession share one look at the file.
+  static uint32_t fresh_id() {
+    std::this_thread::sleep_for(1ms);
+    return Config::instance()->id();
+  }
+
   static std::string rules() { return Config::instance()->get_value("monitor", "rules").toString(); }
 
   TempDir dir_;
@@ -130,7 +136,7 @@ TEST_F(ConfigTest, MissingDirectoryIsOnlyAWarning) {
 }
 
 TEST_F(ConfigTest, FollowsWhatAForkedWorkerOfAnotherUserCommits) {
-  Config& config = start();
+  start();
   commit(5, "5");
   for (const uint32_t id : {7, 4}) {
     Child worker([&] {
@@ -138,13 +144,13 @@ TEST_F(ConfigTest, FollowsWhatAForkedWorkerOfAnotherUserCommits) {
       commit(id, std::to_string(id));
     });
     EXPECT_EQ(worker.wait(), 0);
-    EXPECT_EQ(config.id(), id);
+    EXPECT_EQ(fresh_id(), id);
     EXPECT_EQ(rules(), std::to_string(id));
   }
 }
 
 TEST_F(ConfigTest, ForkedLockHolderThatIsStoppedOrKilledHoldsNobodyUp) {
-  Config& config = start();
+  start();
   commit(5, "5");
   Child holder([&] {
     commit(6, "6");
@@ -153,11 +159,11 @@ TEST_F(ConfigTest, ForkedLockHolderThatIsStoppedOrKilledHoldsNobodyUp) {
     raise(SIGSTOP);
   });
   ASSERT_TRUE(WIFSTOPPED(holder.wait(WUNTRACED)));
-  EXPECT_EQ(config.id(), 5);
+  EXPECT_EQ(fresh_id(), 5);
   commit(7, "7");
 
   holder.end(SIGKILL);
-  EXPECT_EQ(config.id(), 7) << "went back to what the file held before the commit";
+  EXPECT_EQ(fresh_id(), 7) << "went back to what the file held before the commit";
   commit(8, "8");
   EXPECT_EQ(start().id(), 8);
 }

@@ -1,9 +1,6 @@
 #include "link/tessary_rpc_ring.h"
 
-#include <gtest/gtest.h>
-
-#include <semaphore>
-#include <thread>
+#include "support/helpers.h"
 
 namespace {
 
@@ -39,11 +36,11 @@ TEST(RingTest, BytesCountUntilTheConsumerLetsGoButNeverStopARequestEnd) {
 TEST(RingTest, ConsumerThatSleepsUntilWokenMissesNothing) {
   constexpr uint64_t kCount = 200000;
   Ring ring;
-  std::counting_semaphore<> wake_ups(0);
+  std::atomic<bool> woken = false;
   const std::jthread producer([&] {
     for (uint64_t i = 0; i < kCount;) {
       const Pushed pushed = ring.push({.token = i, .payload = std::to_string(i) + std::string(i % 32, ' ')});
-      if (pushed == Pushed::WakeConsumer) wake_ups.release();
+      if (pushed == Pushed::WakeConsumer) woken.store(true, std::memory_order_relaxed);
       if (pushed == Pushed::Full) {
         std::this_thread::yield();
       } else {
@@ -53,7 +50,7 @@ TEST(RingTest, ConsumerThatSleepsUntilWokenMissesNothing) {
   });
   for (uint64_t next = 0; next < kCount;) {
     if (ring.request_wake_up(1)) {
-      EXPECT_TRUE(wake_ups.try_acquire_for(std::chrono::seconds(20)));
+      EXPECT_TRUE(support::eventually([&] { return woken.exchange(false, std::memory_order_relaxed); }));
     }
     ring.drain([&](QueuedElement&& element) {
       EXPECT_EQ(element.token, next);
