@@ -1,5 +1,5 @@
-// PHP's super globals as the request brought them, whatever the script has written to them since, and the
-// cookies that the response changes. Request thread only.
+// PHP's super globals, and the cookies that the response changes. All but $_REQUEST are as the request
+// brought them, whatever the script has written to them since. Request thread only.
 #pragma once
 
 #include <cstdint>

@@ -43,20 +43,31 @@ class Override {
   T saved_;
 };
 
+// Leaves a value of the engine's undefined for a scope, and drops what is put there meanwhile.
+class SetAside {
+ public:
+  explicit SetAside(zval& variable) : variable_(variable), saved_(variable) { ZVAL_UNDEF(&variable); }
+  SetAside(const SetAside&) = delete;
+  SetAside& operator=(const SetAside&) = delete;
+  ~SetAside() {
+    zval_ptr_dtor(&variable_);
+    variable_ = saved_;
+  }
+
+ private:
+  zval& variable_;
+  zval saved_;
+};
+
 // Keeps the script's error handling out of reach for a scope.
 class Isolation {
  public:
-  Isolation() {
-    ZVAL_UNDEF(&EG(user_error_handler));
-    zend_fiber_switch_block();
-  }
+  Isolation() { zend_fiber_switch_block(); }
   Isolation(const Isolation&) = delete;
   Isolation& operator=(const Isolation&) = delete;
 
   ~Isolation() {
     zend_fiber_switch_unblock();
-    zval_ptr_dtor(&EG(user_error_handler));
-    EG(user_error_handler) = error_handler_;
     // A throw redirects the calling frame to the engine's exception handler.
     if (frame_ && frame_->func && ZEND_USER_CODE(frame_->func->type)) frame_->opline = opline_;
   }
@@ -64,7 +75,6 @@ class Isolation {
  private:
   zend_execute_data* const frame_ = EG(current_execute_data);
   const zend_op* const opline_ = frame_ ? frame_->opline : nullptr;
-  const zval error_handler_ = EG(user_error_handler);
   Override<decltype(zend_error_cb)> error_callback_{zend_error_cb, muted_error};
   Override<zend_error_handling_t> error_handling_{EG(error_handling), EH_NORMAL};
   Override<zend_object*> exception_{EG(exception), nullptr};
@@ -74,6 +84,9 @@ class Isolation {
   // The errors of a file being compiled are recorded for the opcode cache to replay.
   Override<bool> record_errors_{EG(record_errors), false};
   Override<int> exit_status_{EG(exit_status), EG(exit_status)};
+  SetAside error_handler_{EG(user_error_handler)};
+  // Any error drops it, and error_get_last() shows it.
+  SetAside fatal_backtrace_{EG(last_fatal_error_backtrace)};
 };
 
 // What a bailout leaves in disorder.
@@ -164,8 +177,6 @@ GuardResult guarded(Body body) {
     if (bails_out(run)) {
       result.outcome = Outcome::BailedOut;
       state.restore();
-      zval_ptr_dtor(&EG(last_fatal_error_backtrace));
-      ZVAL_UNDEF(&EG(last_fatal_error_backtrace));
     }
   }
   LumoLogPhpSink::schedule();
