@@ -74,7 +74,6 @@ bool Globals::minit() {
   if (settings.enabled) {
     Config::minit(view(settings.cache_dir));
     errorHandler.minit();
-    sapiHandler.minit();
     execHandler.minit();
     SensitiveDataHandler::minit();
   }
@@ -138,6 +137,7 @@ bool Globals::activate() {
   if (!queue->usable) return false;
 
   request = std::make_unique<Request>(*this, queue->next_token.fetch_add(1, std::memory_order_relaxed));
+  sapiHandler.activate();
   execHandler.activate(request->tracing_enabled);
   return true;
 }

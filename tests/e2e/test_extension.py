@@ -39,7 +39,7 @@ def test_every_hook_is_back_after_a_graceful_restart(start):
         assert f"ERROR: Undefined variable $v{attempt} at" in log
         site.server.reload()
     installed = re.findall(r"sapi_module.ub_write (\w+) -> (\w+)", "\n".join(site.log()))
-    assert site.log().count("MINIT") == 4 and len(installed) >= 7
+    assert site.log().count("MINIT") == 4 and len(installed) >= 5
     assert all(old != new for old, new in installed)
 
 

@@ -209,6 +209,16 @@ catch_workers_output = yes
         return Response.from_cgi(b"".join(output))
 
 
+class FastCgi(Fpm):
+    """php-cgi as a server."""
+
+    stop_signal = signal.SIGTERM
+    start = Server.start
+
+    def command(self):
+        return [PHP / "bin/php-cgi", "-c", self.ini, "-b", f"127.0.0.1:{self.port}"]
+
+
 class Cgi(Server):
     """One process for each request."""
 
@@ -223,4 +233,4 @@ class Cgi(Server):
         return Response.from_cgi(result.stdout)
 
 
-SERVERS = {"builtin": Builtin, "cgi": Cgi, "fpm": Fpm, "apache": Apache}
+SERVERS = {"builtin": Builtin, "cgi": Cgi, "fastcgi": FastCgi, "fpm": Fpm, "apache": Apache}

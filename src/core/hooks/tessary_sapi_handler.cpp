@@ -1,5 +1,7 @@
 #include "core/hooks/tessary_sapi_handler.h"
 
+#include <utility>
+
 #include "core/php/tessary_guard.h"
 #include "ycommon/ylogger.h"
 
@@ -26,8 +28,8 @@ void run(List SapiHandler::*list, const Args&... args) {
 
 }  // namespace
 
-void SapiHandler::minit() {
-  handler = this;
+void SapiHandler::activate() {
+  if (std::exchange(handler, this)) return;
   server = sapi_module;
   replace("header_handler", sapi_module.header_handler, header_handler);
   replace("send_headers", sapi_module.send_headers, send_headers);
@@ -36,7 +38,7 @@ void SapiHandler::minit() {
 }
 
 void SapiHandler::mshutdown() {
-  handler = nullptr;
+  if (!std::exchange(handler, nullptr)) return;
   if (server.flush) replace("flush", sapi_module.flush, server.flush);
   if (server.ub_write) replace("ub_write", sapi_module.ub_write, server.ub_write);
   replace("send_headers", sapi_module.send_headers, server.send_headers);

@@ -21,7 +21,9 @@ class SapiHandler {
   using WriteCallback = std::function<void(std::string_view data)>;
   using Callback = std::function<void()>;
 
-  void minit();
+  // Installs the hooks at the first call. Module start-up is too early: php-cgi puts its FastCGI functions in
+  // place only after it.
+  void activate();
   void mshutdown();
   void reset();
 
