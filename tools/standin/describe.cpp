@@ -44,6 +44,10 @@ std::string php_event(const php::NotifyRequest& event) {
     const php::Exception& thrown = event.error_data().exception();
     return fmt::format("{} at {}: {}", thrown.class_name(), place(thrown.location()), thrown.message());
   }
+  if (event.has_job_scheduled()) {
+    const php::JobInfo& job = event.job_scheduled().job();
+    return fmt::format("job {} scheduled on queue {}", job.job_id(), job.queue_id());
+  }
   return {};
 }
 

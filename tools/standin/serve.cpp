@@ -5,6 +5,7 @@
 #include <csignal>
 
 #include "standin/configuration.h"
+#include "standin/job_queue_service.h"
 #include "standin/link_services.h"
 #include "standin/notification.h"
 #include "standin/printer.h"
@@ -55,6 +56,7 @@ int serve(const Options& options) {
   }
 
   add_link_services(server, configuration, first_request_id);
+  add_job_queue_service(server);
   server.on_notification([&](const orvane::wire::v1::RpcRequest& request, const zeromq::Frames& attachments) {
     const std::optional<Notification> notification = decoder.decode(request, attachments);
     if (!notification) return;
