@@ -6,11 +6,14 @@
 namespace Tessary {
 
 bool Lifecycle::minit([[maybe_unused]] int module_number) {
-  return globals.minit();
+  if (!globals.minit()) return false;
+  if (settings.jobqueue.enable) job_queue_.emplace(globals);
+  return true;
 }
 
 void Lifecycle::mshutdown() {
   globals.mshutdown();
+  job_queue_.reset();
 }
 
 void Lifecycle::activate() {

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "core/tessary_globals.h"
+#include "jq/jq_module.h"
 
 namespace Tessary {
 
@@ -21,6 +22,9 @@ class Lifecycle {
   void deactivate();
 
   Globals globals;
+
+ private:
+  std::optional<JQ::Module> job_queue_;
 };
 
 }  // namespace Tessary
