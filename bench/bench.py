@@ -14,6 +14,7 @@ import time
 from pathlib import Path
 from typing import Callable
 
+import job_queue
 from harness import Site
 
 PAGES = {"one line": "/line.php", "call loop": "/calls.php", "application": "/app/index.php"}
@@ -92,7 +93,10 @@ def overhead_table(variants, rounds):
 
 
 # Measurements that are not a column of the table, by name. Each prints its own line.
-EXTRAS = {}
+EXTRAS = {
+    "jobs": job_queue.round_trip,
+    "jobs-memory": job_queue.memory,
+}
 
 
 def main():
