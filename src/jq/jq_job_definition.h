@@ -62,6 +62,8 @@ class JobDefinition {
 
   void add_to(zend_get_gc_buffer* references) const;
 
+  // Only for HTTP jobs. Declared first, to be destroyed last: its values' destructors can bail out.
+  Variables body_vars;
   // Empty: none.
   std::string name;
   // The command line or the URL.
@@ -73,7 +75,6 @@ class JobDefinition {
   HttpMethod method = HttpMethod::Undefined;
   HttpContentType content_type = HttpContentType::Undefined;
   Variables arg_vars;
-  Variables body_vars;
   std::optional<std::string> raw_body;
   // As the daemon built it.
   std::optional<std::string> body;

@@ -6,7 +6,7 @@ import re
 import time
 
 import pytest
-from harness import BUILD, Site, free_port, wait_until
+from harness import BUILD, SANITIZED, Site, free_port, wait_until
 from job_queue import HANG_UP, PRELUDE, SILENCE, Peer, attrs, check, jq, queue
 
 NOT_VALID = "The Queue object is not valid (deleted or never added to the Job Queue)"
@@ -105,9 +105,11 @@ def test_a_job_that_cannot_be_encoded_is_not_sent(cli):
             ('$queue->scheduleJob((new CLIJob("ls"))->setEnv("A", "\\xff"))', refused("environment")),
             ("(function () { try { send(new Runs(fn() => throw new Error('why'))); }"
              " catch (InvalidArgumentException $e) { return $e->getPrevious()->getMessage(); } })()", "why"),
-            ("(new Fiber(function () { try { send(new Runs(fn() => Fiber::suspend(1))); }"
-             " catch (Exception) { echo 'caught'; } }))->start()", 1),
         ], setup)
+        # The sanitizer does not know a fiber's stack, and takes unwinding on it for a fault.
+        if not SANITIZED:
+            check(cli, [("(new Fiber(function () { try { send(new Runs(fn() => Fiber::suspend(1))); }"
+                         " catch (Exception) { echo 'caught'; } }))->start()", 1)], setup)
         for ending, status in [("exit(3)", 3), ("str_repeat('x', 1 << 30)", 255)]:
             assert cli.cli(f"{PRELUDE} {setup} send(new Runs(fn() => {ending}));").returncode == status
     assert not peer.requests("ScheduleJob")

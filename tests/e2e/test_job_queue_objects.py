@@ -132,12 +132,20 @@ def test_body_parameters_that_reach_back_to_their_job(site):
         # Replacing the meddler runs its destructor.
         ("count(json_decode(body($job->addBodyParam('a', 0)), true))", 202),
         ("body(cycle())", '{"self":{}}'),
+        ("Mourner::outlive_job()", "null"),
     ], f"""
         class Meddler implements JsonSerializable {{
             function __construct(public $job) {{}}
             function grow($prefix) {{ for ($i = 0; $i < 100; $i++) $this->job->addBodyParam("$prefix$i", $i); return 1; }}
             function jsonSerialize(): mixed {{ return $this->grow('x'); }}
             function __destruct() {{ $this->grow('y'); }}
+        }}
+        class Mourner {{
+            static $saw;
+            public $weak;
+            function __construct($job) {{ $this->weak = WeakReference::create($job->addBodyParam('a', $this)); }}
+            static function outlive_job() {{ $job = new HTTPJob({URL}); new self($job); unset($job); return self::$saw; }}
+            function __destruct() {{ self::$saw = get_debug_type($this->weak->get()); }}
         }}
         function cycle() {{ $job = new HTTPJob({URL}); return $job->addBodyParam('self', $job); }}
         function body($job) {{ return (new JobQueue)->getDefaultQueue()->scheduleJob($job)->getJobDefinition()->getBody(); }}

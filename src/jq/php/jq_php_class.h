@@ -66,8 +66,9 @@ class PhpClass {
   }
 
   static void free_object(zend_object* object) {
-    get_me(object).~T();
+    // First, so that no weak reference leads here from the destructor of a value that `T` holds.
     zend_object_std_dtor(object);
+    get_me(object).~T();
   }
 
   static zend_object* clone_object(zend_object* original) {
