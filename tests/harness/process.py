@@ -82,8 +82,10 @@ class Process:
 
     def stop(self, number=signal.SIGTERM, timeout=20):
         """Returns the exit status; the whole group is killed if the signal is not enough."""
+        # Not afterwards: it could cancel the stop that the leak checker waits for as the process exits.
+        if number != signal.SIGKILL:
+            self.send(signal.SIGCONT)
         self.send(number)
-        self.send(signal.SIGCONT)
         try:
             return self.popen.wait(timeout)
         except subprocess.TimeoutExpired:
