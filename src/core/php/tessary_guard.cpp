@@ -85,6 +85,8 @@ class Isolation {
   Override<bool> record_errors_{EG(record_errors), false};
   Override<int> exit_status_{EG(exit_status), EG(exit_status)};
   SetAside error_handler_{EG(user_error_handler)};
+  // The engine calls it at once for an exception that has no frame to go to, as at the request's end.
+  SetAside exception_handler_{EG(user_exception_handler)};
   // Any error drops it, and error_get_last() shows it.
   SetAside fatal_backtrace_{EG(last_fatal_error_backtrace)};
 };
