@@ -86,9 +86,10 @@ void ExecHandler::close_registration() {
 void ExecHandler::reset() {
   tracing_enabled_ = &kNotTracing;
   registration_open_ = bailout_seen_ = false;
-  if (!std::exchange(anything_watched_, false)) return;
+  // Also callbacks that came without a filter: a later request's filter would bring them to life.
   user_ = {};
   internal_ = {};
+  if (!std::exchange(anything_watched_, false)) return;
   named_.clear();
   stack_.reset();
   fatal_stack_ = {};
@@ -149,7 +150,9 @@ StackTrace ExecHandler::stack_trace(size_t max_frames) {
 }
 
 StackTrace ExecHandler::stack_trace(const PhpFrame& frame) {
-  return frame.is_live() ? StackTrace(frame.call_, functions_) : fatal_stack_.from(frame.call_);
+  if (!frame.is_live()) return fatal_stack_.from(frame.call_);
+  // As a call begins or ends it may stand at a frameless call, which is not running.
+  return StackTrace(frame.call_, functions_).from(frame.call_);
 }
 
 void ExecHandler::remember_fatal_stack() {
