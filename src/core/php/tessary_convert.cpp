@@ -54,8 +54,7 @@ class ValueWriter {
   }
 
  private:
-  // Parsers refuse messages nested over 100 deep, and each array adds three levels.
-  static constexpr int kMaxDepth = 30;
+  static constexpr int kMaxDepth = 64;
   static constexpr size_t kElementCost = 128;
 
   void write_json(pb::YVal& message, zval* value) {
