@@ -74,5 +74,8 @@ void LumoLogPhpSink::flush() {
     }
   });
   busy = false;
-  if (bailed_out) zend_bailout();
+  if (!bailed_out) return;
+  // The request is over. Each further error would end one more, which had nothing to do with it.
+  waiting.clear();
+  zend_bailout();
 }
