@@ -85,7 +85,7 @@ void Request::init_collectors(Collectors wanted) {
     if (wanted.has(bits) && !collector) collector = std::make_unique<T>(arguments...);
   };
   provide(Collector::ResponseHeaders, response_headers, globals.sapiHandler);
-  provide(Collector::ResponseBody, response_body, globals.sapiHandler);
+  provide(Collector::ResponseBody, response_body, globals.sapiHandler, globals.execHandler);
   provide(Collector::RequestHeaders, request_headers);
   provide(Collector::RawPostData, raw_post_data);
   provide({Collector::SuperGlobals, Collector::CookieChanges}, super_globals);

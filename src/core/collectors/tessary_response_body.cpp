@@ -1,15 +1,19 @@
 #include "core/collectors/tessary_response_body.h"
 
 #include "core/collectors/tessary_response_headers.h"
+#include "core/hooks/tessary_exec_handler.h"
 #include "core/hooks/tessary_sapi_handler.h"
 #include "ycommon/ylogger.h"
 #include "ycommon/yutils.h"
 
 namespace Tessary {
 
-ResponseBody::ResponseBody(SapiHandler& sapi) {
+ResponseBody::ResponseBody(SapiHandler& sapi, ExecHandler& calls) {
   sapi.onSapiWrite([this, &sapi](std::string_view data) {
-    if (!sapi.is_sending_headers()) body_.append(data);
+    if (!finished_ && !sapi.is_sending_headers()) body_.append(data);
+  });
+  calls.onLeaveInternalFunction("fastcgi_finish_request", [this](PhpFrame& frame, PhpFunction&) {
+    finished_ |= frame.return_value() != nullptr;
   });
   YLOG(Debug, "Started Tessary output handler");
 }

@@ -9,18 +9,21 @@
 
 namespace Tessary {
 
+class ExecHandler;
 class ResponseHeaders;
 class SapiHandler;
 
 class ResponseBody {
  public:
-  explicit ResponseBody(SapiHandler& sapi);
+  ResponseBody(SapiHandler& sapi, ExecHandler& calls);
 
   // `headers` may be null.
   void to_protobuf(orvane::rpc::php::v1::ResponseBody& message, const ResponseHeaders* headers) const;
 
  private:
   BodyCopy body_;
+  // The script has closed the response: what it still writes reaches no client.
+  bool finished_ = false;
 };
 
 }  // namespace Tessary
