@@ -18,6 +18,7 @@ struct Status {
   static constexpr uint32_t kInternalError = 9;
 
   static Status not_implemented() { return {kNotImplemented, "Method is not implemented"}; }
+  static Status queue_full() { return {kBusy, "yent-rpc queue full"}; }
   static Status no_client() { return {kInternalError, "Client is not initialized"}; }
 
   bool ok() const { return code == kOk; }

@@ -83,7 +83,7 @@ Queue::~Queue() {
 Status Queue::enqueue(QueuedElement&& element) {
   if (!usable) return Status::no_client();
   const Ring::Pushed pushed = ring_.push(std::move(element));
-  if (pushed == Ring::Pushed::Full) return {Status::kBusy, "yent-rpc queue full"};
+  if (pushed == Ring::Pushed::Full) return Status::queue_full();
   if (pushed == Ring::Pushed::WakeConsumer && !wake_sender()) {
     return {Status::kInternalError, zeromq::last_error()};
   }

@@ -43,6 +43,9 @@ class Queue {
   // Answers kBusy when the ring is full, or when too many bytes wait for the daemon.
   orvane::rpc::Status enqueue(QueuedElement&& element);
 
+  // Lets a feature with more messages than it needs to send leave room for others, and not build them at all.
+  bool nearly_full() const { return ring_.nearly_full(); }
+
   bool usable = false;
   std::atomic<uint64_t> next_token = 1;
 

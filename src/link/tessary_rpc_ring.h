@@ -37,6 +37,12 @@ class Ring {
     return wake ? Pushed::WakeConsumer : Pushed::Quietly;
   }
 
+  // Producer. No more than an eighth of the slots, or of the bytes, is left.
+  bool nearly_full() const {
+    return write_.load(std::memory_order_relaxed) - read_.load(std::memory_order_relaxed) >= kSlots / 8 * 7 ||
+           pushed_bytes_ - released_bytes_.load(std::memory_order_relaxed) >= kMaxBytes / 8 * 7;
+  }
+
   // Consumer. Hands `take` the elements that are there now.
   template <typename Take>
   void drain(Take&& take) {
