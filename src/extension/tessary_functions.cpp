@@ -1,8 +1,12 @@
 // The PHP functions of orvane.stub.php.
 
+#include <algorithm>
+#include <climits>
+
 #include "core/php/tessary_guard.h"
 #include "core/tessary_request.h"
 #include "extension/orvane_info.h"
+#include "monitor/monitor_request.h"
 #include "ycommon/ylogger.h"
 
 namespace {
@@ -11,13 +15,19 @@ using Tessary::Request;
 
 constexpr zend_long kNoSeverity = -2;
 
-bool custom_event(std::string_view, zend_string*, zend_string*, zend_long, zval*) {
+bool custom_event(std::string_view rule_name, zend_string* type, zend_string* text, zend_long severity,
+                  zval* user_data) {
   const Request* request = Request::current();
   if (!request || !request->monitor) {
     YLOG(Warning, "No Tessary request instance");
     return false;
   }
-  return false;
+  const Monitor::CustomEvent event{Tessary::view(type), Tessary::view(text),
+                                   static_cast<int>(std::clamp<zend_long>(severity, INT_MIN, INT_MAX)),
+                                   user_data};
+  bool fired = false;
+  Tessary::shielded([&] { fired = request->monitor->custom_event(rule_name, event); });
+  return fired;
 }
 
 }  // namespace

@@ -17,22 +17,33 @@ void Lifecycle::mshutdown() {
 }
 
 void Lifecycle::activate() {
+  deactivate();
   if (!globals.activate()) return;
   Request& request = *globals.request;
+  if (settings.monitor.enable) monitor_ = std::make_unique<Monitor::Request>(request);
+  request.monitor = monitor_.get();
   if (!request.activate()) return;
+  if (monitor_) monitor_->activate();
 }
 
 void Lifecycle::rinit() {
   if (!globals.request) return;
-  globals.request->rinit([] { return true; });
+  globals.request->rinit([this] {
+    if (monitor_) monitor_->rinit();
+    return true;
+  });
+  if (monitor_) monitor_->start_reporting();
 }
 
 void Lifecycle::rshutdown() {
   if (!globals.request) return;
-  globals.request->rshutdown([] {});
+  globals.request->rshutdown([this] {
+    if (monitor_) monitor_->rshutdown();
+  });
 }
 
 void Lifecycle::deactivate() {
+  monitor_ = nullptr;
   globals.deactivate();
 }
 

@@ -2,10 +2,12 @@
 // knows them all. Called by the engine's entries, on the request thread.
 #pragma once
 
+#include <memory>
 #include <optional>
 
 #include "core/tessary_globals.h"
 #include "jq/jq_module.h"
+#include "monitor/monitor_request.h"
 
 namespace Tessary {
 
@@ -25,6 +27,7 @@ class Lifecycle {
 
  private:
   std::optional<JQ::Module> job_queue_;
+  std::unique_ptr<Monitor::Request> monitor_;
 };
 
 }  // namespace Tessary

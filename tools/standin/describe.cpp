@@ -2,12 +2,14 @@
 
 #include <fmt/format.h>
 
+#include "orvane/rpc/monitor/v1/monitor.pb.h"
 #include "orvane/rpc/php/v1/php.pb.h"
 #include "standin/json.h"
 
 namespace standin {
 namespace {
 
+namespace monitor = orvane::rpc::monitor::v1;
 namespace php = orvane::rpc::php::v1;
 using google::protobuf::Message;
 
@@ -15,6 +17,52 @@ constexpr size_t kMaxLength = 200;
 
 std::string place(const php::SourceLocation& location) {
   return fmt::format("{}:{}", location.file(), location.line());
+}
+
+double milliseconds(const google::protobuf::Duration& duration) {
+  return duration.seconds() * 1e3 + duration.nanos() / 1e6;
+}
+
+std::string error_text(const php::Error& error) {
+  return fmt::format("{} at {}: {}", error.type().name(), place(error.location()), error.message());
+}
+
+std::string list_text(const php::YentArray& array);
+
+std::string value_text(const php::YVal& value) {
+  switch (value.value_case()) {
+    case php::YVal::kNullValue:
+      return "null";
+    case php::YVal::kBoolValue:
+      return fmt::to_string(value.bool_value());
+    case php::YVal::kIntValue:
+      return fmt::to_string(value.int_value());
+    case php::YVal::kDoubleValue:
+      return fmt::to_string(value.double_value());
+    case php::YVal::kStringValue:
+      return fmt::format("'{}'", value.string_value());
+    case php::YVal::kArrayValue:
+      return fmt::format("[{}]", list_text(value.array_value()));
+    case php::YVal::kJsonValue:
+      return value.json_value();
+    default:
+      return "?";
+  }
+}
+
+std::string list_text(const php::YentArray& array) {
+  std::string text;
+  for (const php::YentArrayElement& element : array.elements()) {
+    if (text.size() > kMaxLength) break;
+    if (!text.empty()) text += ", ";
+    if (element.has_name()) text += fmt::format("'{}' => ", element.name());
+    text += value_text(element.value());
+  }
+  return text;
+}
+
+std::string call_text(const php::Function& function) {
+  return fmt::format("{}({})", function.name(), list_text(function.arguments()));
 }
 
 std::string request_started(const php::RequestStartRequest&) {
@@ -33,13 +81,9 @@ std::string php_event(const php::NotifyRequest& event) {
   if (event.has_rshutdown_data()) {
     const php::RShutdownData& data = event.rshutdown_data();
     return fmt::format("status {} in {:.1f} ms, peak memory {} KiB", data.response().status(),
-                       data.duration().seconds() * 1e3 + data.duration().nanos() / 1e6,
-                       data.memory().peak() / 1024);
+                       milliseconds(data.duration()), data.memory().peak() / 1024);
   }
-  if (event.error_data().has_error()) {
-    const php::Error& error = event.error_data().error();
-    return fmt::format("{} at {}: {}", error.type().name(), place(error.location()), error.message());
-  }
+  if (event.error_data().has_error()) return error_text(event.error_data().error());
   if (event.error_data().has_exception()) {
     const php::Exception& thrown = event.error_data().exception();
     return fmt::format("{} at {}: {}", thrown.class_name(), place(thrown.location()), thrown.message());
@@ -49,6 +93,34 @@ std::string php_event(const php::NotifyRequest& event) {
     return fmt::format("job {} scheduled on queue {}", job.job_id(), job.queue_id());
   }
   return {};
+}
+
+std::string what_fired(const monitor::NotifyRequest& event) {
+  switch (event.data_case()) {
+    case monitor::NotifyRequest::kFunctionError: {
+      const php::Function& function = event.function_error().function();
+      return fmt::format("{} returned false at {}", call_text(function), place(function.location()));
+    }
+    case monitor::NotifyRequest::kSlowFunctionExec: {
+      const monitor::SlowFunctionExec& slow = event.slow_function_exec();
+      return fmt::format("{} took {:.1f} ms at {}", call_text(slow.function()), milliseconds(slow.duration()),
+                         place(slow.function().location()));
+    }
+    case monitor::NotifyRequest::kPhpError:
+      return error_text(event.php_error().error());
+    case monitor::NotifyRequest::kSlowRequest:
+      return fmt::format("the request took {:.1f} ms", milliseconds(event.slow_request().duration()));
+    case monitor::NotifyRequest::kHighMemoryUsage:
+      return fmt::format("peak memory {} KiB", event.high_memory_usage().peak() / 1024);
+    default:
+      const monitor::Custom& custom = event.custom();
+      return fmt::format("{}: {}{}", custom.type(), custom.text(),
+                         custom.has_user_data() ? " " + value_text(custom.user_data()) : "");
+  }
+}
+
+std::string monitor_event(const monitor::NotifyRequest& event) {
+  return fmt::format("[{}] {}", event.rule_name(), what_fired(event));
 }
 
 template <typename T>
@@ -67,6 +139,7 @@ constexpr std::string (*kDescribers[])(const Message&) = {
     by<request_started>,
     by<request_ended>,
     by<php_event>,
+    by<monitor_event>,
 };
 
 std::string fallback(const Notification& notification) {
