@@ -3,6 +3,7 @@
 #   PHP_CONFIG=...  build against a PHP 8.5 of your own; without it one is fetched into .deps/
 #   JOBS=...        how many compilers, or tests, run at once
 #   ONLY=...        the parts of the benchmark, or the fuzzers, to run
+#   KEEP=1          leave the demo running until Ctrl-C
 
 JOBS ?= $(shell nproc)
 # Debian's Python modules belong to the system's interpreter, which may not be the first on PATH.
@@ -18,7 +19,7 @@ build = $(call configure,$(1),$(2)) && cmake --build $(1) -j $(JOBS) $(if $(3),-
 run_tests = ctest --test-dir $(1) -j $(JOBS) --output-on-failure && \
 	ORVANE_BUILD=$(1) $(PYTHON) -m pytest -n $(JOBS) tests/e2e
 
-.PHONY: all tools php test-tools test test-plain test-asan test-tsan bench fuzz install format lint clean
+.PHONY: all tools php test-tools test test-plain test-asan test-tsan demo bench fuzz install format lint clean
 .NOTPARALLEL:
 
 all: tools $(if $(filter $(OWN_PHP_CONFIG),$(PHP_CONFIG)),php)
@@ -62,6 +63,9 @@ fuzz: test-tools
 	@scripts/install-packages fuzz
 	@$(call build,build/fuzz,-DCMAKE_CXX_COMPILER=clang++ -DORVANE_TESTS=ON -DORVANE_SANITIZE=$(SANITIZERS),fuzzers)
 	@scripts/run-fuzzers build/fuzz $(FUZZ_SECONDS) $(JOBS) $(ONLY)
+
+demo: all php
+	@PYTHONPATH=tests $(PYTHON) examples/demo.py $(if $(KEEP),--keep)
 
 install: all
 	@cmake --install build

@@ -1,0 +1,4 @@
+<?php
+$customer = ['name' => 'Ada'];
+
+echo "Hello, {$customer['nickname']}.\n";
