@@ -135,6 +135,8 @@ std::optional<std::string> to_json(zval* value) {
     const YVal held(value);
     encoded = php_json_encode_ex(&buffer, held.get(), PHP_JSON_INVALID_UTF8_SUBSTITUTE,
                                  PHP_JSON_PARSER_DEFAULT_DEPTH) == SUCCESS;
+    // INF is written as 0, and only the error code tells.
+    encoded &= JSON_G(error_code) == PHP_JSON_ERROR_NONE;
   });
   JSON_G(error_code) = last_error;
 
