@@ -63,8 +63,10 @@ std::optional<unsigned> value_of(const Field& field, string_view text, unsigned 
 
 std::string fault_in_item(const Field& field, string_view item) {
   if (const size_t slash = item.find('/'); slash != string_view::npos) {
-    if (!number(item.substr(slash + 1), 1, field.last)) {
-      return fmt::format("the step must be from 1 to {}", field.last);
+    // A step as long as the whole field is common in crontabs: "*/24" for once a day.
+    const unsigned longest = field.last - field.first + 1;
+    if (!number(item.substr(slash + 1), 1, longest)) {
+      return fmt::format("the step must be from 1 to {}", longest);
     }
     item = item.substr(0, slash);
   }

@@ -6,7 +6,8 @@ namespace {
 
 TEST(CronSchedule, Accepts) {
   for (const char* text : {"* * * * *", "0 0 1 1 0", "59 23 31 12 7", " */15\t9-17/2  1,15 * MON-fri ",
-                           "5/10 0 * jan,Mar-DEC/3 fri-sun", "0 0 * * sun-sat", "@hourly", "@annually"}) {
+                           "5/10 0 * jan,Mar-DEC/3 fri-sun", "0 0 * * sun-sat", "*/60 */24 */31 */12 */7",
+                           "@hourly", "@annually"}) {
     const CronSchedule cron(text);
     EXPECT_TRUE(cron.valid()) << text << ": " << cron.error();
     EXPECT_EQ(cron.expression(), text);
@@ -21,7 +22,8 @@ TEST(CronSchedule, SaysWhatIsWrong) {
       {"60 * * * *", "Invalid minute field '60': values must be from 0 to 59"},
       {"4294967296 * * * *", "Invalid minute field '4294967296': values must be from 0 to 59"},
       {"1, * * * *", "Invalid minute field '1,': values must be from 0 to 59"},
-      {"*/0 * * * *", "Invalid minute field '*/0': the step must be from 1 to 59"},
+      {"*/0 * * * *", "Invalid minute field '*/0': the step must be from 1 to 60"},
+      {"* */25 * * *", "Invalid hour field '*/25': the step must be from 1 to 24"},
       {"* 1-24 * * *", "Invalid hour field '1-24': values must be from 0 to 23"},
       {"* 1-2-3 * * *", "Invalid hour field '1-2-3': values must be from 0 to 23"},
       {"* * 0 * *", "Invalid day of month field '0': values must be from 1 to 31"},
