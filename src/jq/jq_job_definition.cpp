@@ -12,8 +12,7 @@ namespace {
 
 template <typename E>
 E read_enumeration(const AttrValue& value) {
-  return value.has_int_value() ? enumerator(value.int_value(), E::Undefined).value_or(E::Undefined)
-                               : E::Undefined;
+  return enumerator(value.int_value(), E::Undefined).value_or(E::Undefined);
 }
 
 template <typename E>
@@ -104,6 +103,7 @@ void JobDefinition::from_protobuf(const proto::JobDef& message) {
     if (key == JobAttr::BodyVars) body_vars.from_json(value);
     if (key == JobAttr::EnvVars) env_vars.from_json(value);
     if (key == JobAttr::ArgVars) arg_vars.from_json(value);
+    if (!value.has_int_value()) return;
     if (key == JobAttr::HttpMethod) method = read_enumeration<HttpMethod>(value);
     if (key == JobAttr::HttpContentType) content_type = read_enumeration<HttpContentType>(value);
   });

@@ -9,6 +9,9 @@ enum class Kind : uint8_t { Enumeration, Integer, Bool };
 
 struct Rule {
   uint8_t key(JobOptions::Keys keys) const { return keys == JobOptions::Keys::OfJob ? job_key : queue_key; }
+  bool takes(const AttrValue& value) const {
+    return kind == Kind::Bool ? value.has_bool_value() : value.has_int_value();
+  }
 
   uint8_t job_key;
   uint8_t queue_key;
@@ -37,10 +40,7 @@ constexpr Rule kRules[JobOptions::kCount] = {
 
 // The daemon's integers need not lie in the range that scripts are held to.
 std::optional<int32_t> read(const Rule& rule, const AttrValue& value) {
-  if (rule.kind == Kind::Bool) {
-    return value.has_bool_value() ? std::optional<int32_t>(value.bool_value()) : std::nullopt;
-  }
-  if (!value.has_int_value()) return {};
+  if (rule.kind == Kind::Bool) return value.bool_value();
   if (rule.kind == Kind::Enumeration) return enumerator(value.int_value(), rule.max);
   return static_cast<int32_t>(value.int_value());
 }
@@ -50,7 +50,8 @@ std::optional<int32_t> read(const Rule& rule, const AttrValue& value) {
 JobOptions::JobOptions(const AttrList& attrs, Keys keys) {
   for_each_attr(attrs, [&](uint8_t key, const AttrValue& value) {
     for (size_t option = 0; option < kCount; ++option) {
-      if (kRules[option].key(keys) == key) values_[option] = read(kRules[option], value);
+      const Rule& rule = kRules[option];
+      if (rule.key(keys) == key && rule.takes(value)) values_[option] = read(rule, value);
     }
   });
 }

@@ -166,6 +166,9 @@ def test_odd_jobs_from_the_daemon(cli):
          [None, -1, None, None, None, 2, None, None]),
         (defined({3: 1, 15: 7, 16: 257, 13: {"json_value": b'"text"'}, 14: {"json_value": b"{"}}),
          "[getters($job->getJobDefinition()), json_last_error()]", [[None, None, "undef", 1, [], [], ""], 0]),
+        # A value of the wrong type leaves alone what another key with the same low byte has set.
+        (defined({key + 256 * i: b"x" if i else 2 for key in (9, 15) for i in range(20)}),
+         "[$job->getJobOptions()->getTimeout(), $job->getJobDefinition()->getMethod()]", [2, "put"]),
         (defined({7: b"soon"}, scheduled_time={"seconds": 1}), "$job->getSchedule()", no_schedule),
         (defined({}), "$job->getSchedule()", no_schedule),
         (defined({8: b"whenever"}), "$job->getSchedule()->getSchedule()", None),
