@@ -15,12 +15,16 @@ struct QueuedElement {
   static constexpr uint32_t kRequestStart =
       orvane::rpc::Method("orvane.rpc.php.v1.PhpService/RequestStart").id;
   static constexpr uint32_t kRequestEnd = orvane::rpc::Method("orvane.rpc.php.v1.PhpService/RequestEnd").id;
+  static constexpr uint32_t kTraceUpload =
+      orvane::rpc::Method("orvane.rpc.codetrace.v1.CodetraceService/Upload").id;
 
   // Generous, so that a limit on bytes also limits the number of elements and their bookkeeping.
   static constexpr size_t kOverhead = 1024;
 
   bool is_start() const { return method_id == kRequestStart; }
   bool is_end() const { return method_id == kRequestEnd; }
+  // What was admitted before it, a RequestStart or a trace's header, is of no use without it.
+  bool completes() const { return is_end() || method_id == kTraceUpload; }
 
   size_t bytes() const {
     size_t sum = kOverhead + payload.size();

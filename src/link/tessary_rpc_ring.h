@@ -22,11 +22,12 @@ class Ring {
 
   enum class Pushed { Full, Quietly, WakeConsumer };
 
-  // Producer. A RequestEnd needs only a slot: it completes what was admitted before.
+  // Producer. An element that completes what was admitted before needs only a slot.
   Pushed push(QueuedElement&& element) {
     const uint64_t write = write_.load(std::memory_order_relaxed);
     if (write - read_.load(std::memory_order_acquire) == kSlots) return Pushed::Full;
-    if (pushed_bytes_ - released_bytes_.load(std::memory_order_relaxed) >= kMaxBytes && !element.is_end()) {
+    if (pushed_bytes_ - released_bytes_.load(std::memory_order_relaxed) >= kMaxBytes &&
+        !element.completes()) {
       return Pushed::Full;
     }
     pushed_bytes_ += element.bytes();
