@@ -56,6 +56,12 @@ class Report:
         (only,) = self.all(field)
         return only
 
+    @property
+    def trace(self):
+        """The records of the code trace, or None if none came. Fails on one that the daemon found invalid."""
+        assert not [line for line in self.lines if "trace_error" in line], self.lines
+        return next((line["trace"] for line in self.lines if "trace" in line), None)
+
 
 class Standin:
     def __init__(self, directory):

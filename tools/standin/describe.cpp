@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "orvane/rpc/codetrace/v1/codetrace.pb.h"
 #include "orvane/rpc/monitor/v1/monitor.pb.h"
 #include "orvane/rpc/php/v1/php.pb.h"
 #include "standin/json.h"
@@ -9,6 +10,7 @@
 namespace standin {
 namespace {
 
+namespace codetrace = orvane::rpc::codetrace::v1;
 namespace monitor = orvane::rpc::monitor::v1;
 namespace php = orvane::rpc::php::v1;
 using google::protobuf::Message;
@@ -123,6 +125,19 @@ std::string monitor_event(const monitor::NotifyRequest& event) {
   return fmt::format("[{}] {}", event.rule_name(), what_fired(event));
 }
 
+std::string trace_notice(const codetrace::NotifyRequest& notice) {
+  if (notice.has_header())
+    return notice.header().flags() & 4 ? "code trace follows, truncated" : "code trace follows";
+  const uint32_t reason = notice.request().reason();
+  return fmt::format("code trace asked for by {}", reason == 2   ? "a rule"
+                                                   : reason == 3 ? "the request"
+                                                                 : "a user");
+}
+
+std::string trace_upload(const codetrace::UploadRequest& upload) {
+  return fmt::format("{} bytes of {}", upload.size(), upload.has_add_data() ? "names" : "records");
+}
+
 template <typename T>
 std::string if_type_matches(std::string (*describer)(const T&), const Message& message) {
   const T* typed = google::protobuf::DynamicCastToGenerated<T>(&message);
@@ -136,10 +151,7 @@ std::string by(const Message& message) {
 
 // Each takes its own message class, and may answer with nothing to leave a message to the fallback.
 constexpr std::string (*kDescribers[])(const Message&) = {
-    by<request_started>,
-    by<request_ended>,
-    by<php_event>,
-    by<monitor_event>,
+    by<request_started>, by<request_ended>, by<php_event>, by<monitor_event>, by<trace_notice>, by<trace_upload>,
 };
 
 std::string fallback(const Notification& notification) {
@@ -148,6 +160,8 @@ std::string fallback(const Notification& notification) {
   append_json(text, notification.message);
   return text;
 }
+
+}  // namespace
 
 std::string one_short_line(std::string text) {
   if (text.size() > kMaxLength) {
@@ -161,8 +175,6 @@ std::string one_short_line(std::string text) {
   }
   return text;
 }
-
-}  // namespace
 
 std::string describe(const Notification& notification) {
   for (const auto describer : kDescribers) {

@@ -7,7 +7,10 @@
 
 namespace standin {
 
-// One short line, with nothing in it that could steer a terminal.
+// Cuts the text short, and leaves nothing in it that could steer a terminal.
+std::string one_short_line(std::string text);
+
+// As one short line.
 std::string describe(const Notification& notification);
 
 }  // namespace standin

@@ -19,18 +19,6 @@ void append_integer(std::string& out, Integer number) {
   out.append(text.data(), text.size());
 }
 
-void append_double(std::string& out, double number) {
-  if (std::isnan(number)) {
-    out += R"("NaN")";
-  } else if (std::isinf(number)) {
-    out += number > 0 ? R"("Infinity")" : R"("-Infinity")";
-  } else {
-    const std::string text = fmt::to_string(number);
-    out += text;
-    if (text.find_first_of(".e") == std::string::npos) out += ".0";
-  }
-}
-
 void append_enum(std::string& out, const Field* field, int number) {
   if (const auto* value = field->enum_type()->FindValueByNumber(number)) {
     append_json(out, value->name());
@@ -55,9 +43,9 @@ void append_value(std::string& out, const Message& message, const Field* field, 
     case Field::CPPTYPE_UINT64:
       return append_integer(out, GET(UInt64));
     case Field::CPPTYPE_DOUBLE:
-      return append_double(out, GET(Double));
+      return append_json(out, GET(Double));
     case Field::CPPTYPE_FLOAT:
-      return append_double(out, GET(Float));
+      return append_json(out, GET(Float));
     case Field::CPPTYPE_ENUM:
       return append_enum(out, field, GET(EnumValue));
     case Field::CPPTYPE_STRING:
@@ -112,6 +100,18 @@ bool is_utf8(std::string_view bytes) {
 }
 
 }  // namespace
+
+void append_json(std::string& out, double number) {
+  if (std::isnan(number)) {
+    out += R"("NaN")";
+  } else if (std::isinf(number)) {
+    out += number > 0 ? R"("Infinity")" : R"("-Infinity")";
+  } else {
+    const std::string text = fmt::to_string(number);
+    out += text;
+    if (text.find_first_of(".e") == std::string::npos) out += ".0";
+  }
+}
 
 void append_json(std::string& out, std::string_view bytes) {
   if (!is_utf8(bytes)) {

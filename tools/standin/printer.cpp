@@ -6,6 +6,8 @@
 
 #include "standin/describe.h"
 #include "standin/json.h"
+#include "standin/trace_text.h"
+#include "ycommon/yexception.h"
 
 namespace standin {
 
@@ -16,6 +18,16 @@ void Printer::print(const Notification& notification) const {
   append_json(line, notification.message);
   line += '}';
   write_line(std::move(line));
+}
+
+void Printer::print(uint64_t request_id, const UploadedTrace& trace) const {
+  try {
+    write_line(json_ ? fmt::format(R"({{"request_id": {}, "trace": {}}})", request_id, trace_as_json(trace))
+                     : fmt::format("{} code trace:{}", label(request_id), trace_as_tree(trace)));
+  } catch (const YException& error) {
+    write_line(json_ ? fmt::format(R"({{"request_id": {}, "trace_error": "{}"}})", request_id, error.what())
+                     : fmt::format("{} invalid code trace: {}", label(request_id), error.what()));
+  }
 }
 
 // Ids are long, so people see the requests of this run counted from 1.

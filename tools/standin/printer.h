@@ -5,6 +5,7 @@
 #include <string>
 
 #include "standin/notification.h"
+#include "standin/traces.h"
 
 namespace standin {
 
@@ -13,6 +14,7 @@ class Printer {
   Printer(bool json, uint64_t first_request_id) : json_(json), first_request_id_(first_request_id) {}
 
   void print(const Notification& notification) const;
+  void print(uint64_t request_id, const UploadedTrace& trace) const;
 
  private:
   std::string label(uint64_t request_id) const;

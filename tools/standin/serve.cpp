@@ -46,6 +46,7 @@ int serve(const Options& options) {
   const uint64_t first_request_id = first_unused_request_id();
   const Printer printer(options.json, first_request_id);
   Decoder decoder;
+  Traces traces;
 
   zeromq::ctx context;
   if (!context.create()) throw YException(context.error());
@@ -61,6 +62,7 @@ int serve(const Options& options) {
     const std::optional<Notification> notification = decoder.decode(request, attachments);
     if (!notification) return;
     printer.print(*notification);
+    if (const auto trace = traces.add(*notification)) printer.print(notification->request_id, *trace);
   });
 
   run(server, configuration);
