@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "codetrace/code_trace_request.h"
 #include "core/php/tessary_guard.h"
 #include "core/tessary_request.h"
 #include "extension/orvane_info.h"
@@ -74,6 +75,9 @@ ZEND_FUNCTION(yent_codetracing_event) {
     YLOG(Debug, "Code Tracing disabled; ignoring User Code Tracing event");
     RETURN_LONG(0);
   }
+  Tessary::shielded([&] {
+    if (const uint32_t number = request->code_trace->user_event(Tessary::view(name))) RETVAL_LONG(number);
+  });
 }
 
 ZEND_FUNCTION(orvaneinfo) {

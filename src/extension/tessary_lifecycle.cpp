@@ -20,15 +20,18 @@ void Lifecycle::activate() {
   deactivate();
   if (!globals.activate()) return;
   Request& request = *globals.request;
+  if (settings.codetracing.enable) request.code_trace = &code_trace_.emplace(request);
   if (settings.monitor.enable) monitor_ = std::make_unique<Monitor::Request>(request);
   request.monitor = monitor_.get();
   if (!request.activate()) return;
+  if (code_trace_ && !code_trace_->activate()) return;
   if (monitor_) monitor_->activate();
 }
 
 void Lifecycle::rinit() {
   if (!globals.request) return;
   globals.request->rinit([this] {
+    if (code_trace_ && !code_trace_->rinit(false)) return false;
     if (monitor_) monitor_->rinit();
     return true;
   });
@@ -39,12 +42,14 @@ void Lifecycle::rshutdown() {
   if (!globals.request) return;
   globals.request->rshutdown([this] {
     if (monitor_) monitor_->rshutdown();
+    if (code_trace_) code_trace_->rshutdown();
   });
 }
 
 void Lifecycle::deactivate() {
   monitor_ = nullptr;
   globals.deactivate();
+  code_trace_.reset();
 }
 
 }  // namespace Tessary

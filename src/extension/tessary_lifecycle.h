@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 
+#include "codetrace/code_trace_request.h"
 #include "core/tessary_globals.h"
 #include "jq/jq_module.h"
 #include "monitor/monitor_request.h"
@@ -26,6 +27,7 @@ class Lifecycle {
   Globals globals;
 
  private:
+  std::optional<CT::Request> code_trace_;
   std::optional<JQ::Module> job_queue_;
   std::unique_ptr<Monitor::Request> monitor_;
 };

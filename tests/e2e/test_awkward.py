@@ -24,7 +24,19 @@ def only_start_and_end(report):
     assert report.methods == ["PhpService/RequestStart", "PhpService/RequestEnd"]
 
 
+def probe_is_traced(report):
+    assert {"probe", "strrev"} <= {record["function"]["name"] for record in report.trace if "function" in record}
+
+
+RECORD_EVERYTHING = {
+    "ini": {"orvane.codetracing.enable_request": 1, "orvane.codetracing.max_freq": 0,
+            "orvane.codetracing.buffer_size": "1M"},
+    "config": {"codetracing": {"functions": [".*"]}},
+}
+DUMP_DATA = {"method": "POST", "headers": {"Content-Type": "application/x-www-form-urlencoded"}, "body": b"dump_data=1"}
+
 WATCHERS = {
+    "recorded": Watcher(probe_is_traced, RECORD_EVERYTHING, lambda site: DUMP_DATA),
     "idle": Watcher(only_start_and_end),
 }
 
@@ -47,6 +59,7 @@ def start_watched(start, watcher, ini):
 
 
 def assert_undisturbed(site):
+    assert '"trace_error"' not in site.daemon.output.read_text()
     assert not [line for line in site.log("ERROR", "WARNING") if any(
         sign in line for sign in ("call stack", "Forced end", "Unexpected", "non-RINIT"))]
 

@@ -1,0 +1,50 @@
+#include "codetrace/code_trace_checkpoint.h"
+
+#include <array>
+
+#include "ycommon/ylogger.h"
+
+namespace CT {
+namespace {
+
+// clang-format off
+constexpr std::array kTypeNames = {
+    "STARTUP", "SHUTDOWN",
+    "FUNCTION_CALL", "METHOD_CALL", "FUNCTION_RETURN", "FUNCTION_EXCEPTION",
+    "INCLUDE_CALL", "INCLUDE_RETURN", "INCLUDE_EXCEPTION",
+    "SAPI_WRITE_START", "SAPI_WRITE_END", "SAPI_FLUSH", "SAPI_HEADER", "SAPI_SEND_HEADERS",
+    "SCRIPT_EXIT", "SCRIPT_ERROR", "CRASH", "USER_EVENT"};
+// clang-format on
+
+}  // namespace
+
+void Trace::resolve_times() {
+  clock_.stop();
+  uint32_t header = 0;
+  for (char* record = start_; record != cursor_; record += sizeof header + (header >> 8)) {
+    std::memcpy(&header, record, sizeof header);
+    if (!(header & Checkpoint::kHasTime)) continue;
+    uint64_t ticks = 0;
+    std::memcpy(&ticks, record + sizeof header, sizeof ticks);
+    const YTime::Parts time = YTime::split(clock_.to_time(ticks));
+    MemBuf::Transaction(record + sizeof header, header >> 8).store(time.seconds, time.nanoseconds);
+  }
+}
+
+void Trace::overflow(CheckpointType type, size_t additional_size) {
+  open_ = false;
+  truncated_ = true;
+  additional.truncate(additional_size);
+  const bool header_fitted = static_cast<size_t>(end_ - cursor_) >= sizeof(uint32_t);
+  YLOG(Warning, "Failed to {} {} Code Trace checkpoint (buffer size {} bytes, allocated {} bytes)",
+       header_fitted ? "store" : "create", kTypeNames[static_cast<size_t>(type)], bytes().size(), capacity());
+}
+
+void Trace::log_overflow() const {
+  const size_t used = bytes().size();
+  YLOG(Warning, "Code Trace buffer overflow at size {} bytes (allocated {} bytes)", used, capacity());
+  YLOG(Debug, "Required buffer size {} bytes (allocated {}) for TIME_SHUTDOWN checkpoint",
+       used + kShutdownSize, capacity());
+}
+
+}  // namespace CT

@@ -1,0 +1,78 @@
+// Writes PHP values into a record, within the size limits. It only reads them: no request memory is taken,
+// no flag or count is touched, and no code runs. Request thread only.
+#pragma once
+
+#include <algorithm>
+
+#include "codetrace/code_trace_checkpoint.h"
+#include "codetrace/code_trace_symbols.h"
+#include "core/php/yval.h"
+#include "core/tessary_settings.h"
+
+namespace CT {
+
+// A size limit. A script can give its setting any value at any time, so it is checked at each use.
+struct Limit {
+  int32_t operator()() const { return setting < 1 ? fallback : std::min<zend_long>(setting, ceiling); }
+
+  zend_long& setting;
+  int32_t fallback;
+  int32_t ceiling;
+};
+
+inline constexpr Limit kMaxStringLength{Tessary::settings.codetracing.max_string_length, 48, INT32_MAX};
+// Each level is a call, perhaps on a fiber's small stack.
+inline constexpr Limit kMaxArrayDepth{Tessary::settings.codetracing.max_array_depth, 2, 64};
+inline constexpr Limit kMaxArrayElements{Tessary::settings.codetracing.max_array_elements, 10, INT32_MAX};
+
+class ValueWriter {
+ public:
+  explicit ValueWriter(Symbols& symbols) : symbols_(symbols) {}
+
+  // Null is written as undefined. Each call has the whole budget of elements.
+  [[gnu::always_inline]] void store(MemBuf::Transaction& out, const zval* value) {
+    if (!value) return out.store(uint8_t{IS_UNDEF});
+    if (Z_TYPE_P(value) != IS_ARRAY) return store_flat(out, *value);
+    elements_left_ = kMaxArrayElements();
+    out = store_array(out, Z_ARRVAL_P(value), nullptr);
+  }
+
+  [[gnu::always_inline]] void store_object(MemBuf::Transaction& out, const zend_class_entry& of,
+                                           uint32_t handle) {
+    out.store(uint8_t{IS_OBJECT}, symbols_.class_entry(of), handle);
+  }
+
+ private:
+  // An array that is being walked, and the one that holds it.
+  struct Level {
+    const zend_array* array;
+    const Level* outer;
+    int32_t depth;
+  };
+
+  [[gnu::always_inline]] void store_flat(MemBuf::Transaction& out, const zval& value) {
+    const uint8_t tag = Z_TYPE(value);
+    if (tag == IS_STRING) return store_string(out, {Z_STRVAL(value), Z_STRLEN(value)});
+    if (tag == IS_LONG) return out.store(tag, Z_LVAL(value));
+    if (tag == IS_OBJECT) return store_object(out, *Z_OBJCE(value), Z_OBJ_HANDLE(value));
+    if (tag == IS_DOUBLE) return out.store(tag, Z_DVAL(value));
+    if (tag != IS_RESOURCE) return out.store(tag);
+    out.store(tag, symbols_.string(zend_rsrc_list_get_rsrc_type(Z_RES(value))),
+              uint64_t{reinterpret_cast<uintptr_t>(Z_RES(value))});
+  }
+
+  [[gnu::always_inline]] static void store_string(MemBuf::Transaction& out, std::string_view text) {
+    out.store(uint8_t{IS_STRING});
+    store_str_cut(out, text, kMaxStringLength());
+  }
+
+  // By value, so that the caller's transaction can stay in registers.
+  MemBuf::Transaction store_array(MemBuf::Transaction out, zend_array* array, const Level* outer);
+  void store_element(MemBuf::Transaction& out, const zval& value, const Level& level);
+  static bool is_walked(const zend_array* array, const Level* level);
+
+  Symbols& symbols_;
+  int64_t elements_left_ = 0;
+};
+
+}  // namespace CT
