@@ -20,6 +20,9 @@ from harness import Site
 PAGES = {"one line": "/line.php", "call loop": "/calls.php", "application": "/app/index.php"}
 INI = {"opcache.enable": 1, "opcache.validate_timestamps": 0, "orvane.log_verbosity_level": 1}
 MODULES = ["pdo", "pdo_sqlite"]
+# Left to itself, malloc gives SQLite's memory back after each request in some workers and not in others, by
+# the accident of what else they allocated. That is a third of the application's time, in either direction.
+ENVIRONMENT = {"MALLOC_TRIM_THRESHOLD_": str(64 << 20), "MALLOC_MMAP_THRESHOLD_": str(32 << 20)}
 ROUND_SECONDS = 0.03
 
 
@@ -44,7 +47,8 @@ VARIANTS = [
 
 class Contestant:
     def __init__(self, variant, sites):
-        options = {"modules": MODULES} | variant.options | {"ini": INI | variant.options.get("ini", {})}
+        options = {"modules": MODULES, "env": ENVIRONMENT} | variant.options
+        options |= {"ini": INI | variant.options.get("ini", {})}
         self.site = sites.enter_context(Site(**options))
         shutil.copytree(Path(__file__).parent / "site", self.site.root, dirs_exist_ok=True)
         self.request = variant.prepare(self.site)

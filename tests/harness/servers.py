@@ -42,7 +42,8 @@ class Server:
 
     stop_signal = signal.SIGTERM
 
-    def __init__(self, directory, workers=1, max_requests=0):
+    def __init__(self, directory, workers=1, max_requests=0, env=None):
+        self.env = env or {}
         self.directory, self.workers, self.max_requests = directory, workers, max_requests
         self.root, self.ini, self.log = directory / "www", directory / "php.ini", directory / "server.log"
         self.port = free_port()
@@ -50,7 +51,7 @@ class Server:
 
     def start(self):
         with self.log.open("a") as log:
-            self.process = Process(self.command(), env=environment(self.directory), stdout=log, stderr=log)
+            self.process = Process(self.command(), env=environment(self.directory) | self.env, stdout=log, stderr=log)
         wait_until(lambda: is_listening(self.port) or not self.process.running(), "PHP to listen")
         assert self.process.running(), self.log.read_text()
 
