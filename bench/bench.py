@@ -39,9 +39,29 @@ class Variant:
     check: Callable = lambda site, request: None
 
 
+# A rule that could ask for the trace has every request recorded, here with every internal function.
+RECORDED = {
+    "ini": {"orvane.codetracing.buffer_size": "64M"},
+    "config": {
+        "codetracing": {"functions": [".*"]},
+        "monitor": {"rules": [{"rule_type": "custom", "rule_id": 1, "rule_name": "Trace",
+                               "conditions": [{"condition_id": 1, "severity": "notice"}],
+                               "actions": [{"action_id": 1, "action_type": "codetrace"}]}]},
+    },
+}
+
+
+def is_recorded(site, request):
+    """The longest page fits in the buffer, and its trace comes if the rule fires."""
+    last_event = site.run("require 'calls.php'; echo yent_codetracing_event('last');", **request).text.split()[-1]
+    trace = site.run("strrev(getmypid()); monitor_custom_event_ex('type', 'text', 'Trace');", **request).report.trace
+    assert last_event == "1" and "strrev" in [record["function"]["name"] for record in trace if "function" in record]
+
+
 BARE = Variant("bare", options={"extension": False})
 VARIANTS = [
     Variant("idle", (1.25, 2.5, 1.15)),
+    Variant("recorded", (1.35, 10, 2.0), RECORDED, check=is_recorded),
 ]
 
 

@@ -31,7 +31,7 @@ void Lifecycle::activate() {
 void Lifecycle::rinit() {
   if (!globals.request) return;
   globals.request->rinit([this] {
-    if (code_trace_ && !code_trace_->rinit(false)) return false;
+    if (code_trace_ && !code_trace_->rinit(monitor_ && monitor_->code_trace_actions)) return false;
     if (monitor_) monitor_->rinit();
     return true;
   });

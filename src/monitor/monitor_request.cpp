@@ -3,6 +3,7 @@
 #include <optional>
 #include <utility>
 
+#include "codetrace/code_trace_request.h"
 #include "core/collectors/tessary_super_globals.h"
 #include "core/tessary_settings.h"
 #include "link/tessary_config.h"
@@ -166,9 +167,15 @@ void Request::rshutdown() {
 }
 
 void Request::request_trace() {
-  YLOG(Verbose, "Requesting Code Trace, but Code Trace is disabled");
+  if (!request_.code_trace) {
+    YLOG(Verbose, "Requesting Code Trace, but Code Trace is disabled");
+    return;
+  }
+  code_trace_requested = request_.code_trace->request_trace(CT::Reason::event, false);
 }
 
-void Request::store_event(std::string_view) const {}
+void Request::store_event(std::string_view name) const {
+  if (request_.code_trace) request_.code_trace->user_event(name);
+}
 
 }  // namespace Monitor

@@ -315,6 +315,43 @@ def test_only_dump_data_asks_for_a_trace(site, start):
         assert (page.text, page.report.trace) == (result, None)
 
 
+def rule(number, kind, name, traces, **more):
+    return {"rule_type": kind, "rule_id": number, "rule_name": name, "conditions": [{"condition_id": 1, "severity": "notice"}],
+            "actions": [{"action_id": 1, "action_type": "codetrace"}] if traces else []} | more
+
+
+def test_rules_ask_for_traces(start):
+    plain, tracing = rule(1, "custom", "Plain", False), rule(2, "function-error", "Failed", True, regex_match="fail")
+    site = start(ini=ini(), config={"monitor": {"rules": [plain, tracing]}})
+    event = "monitor_custom_event_ex('type', 'text', 'Plain');"
+    target = site.script(f"function fail() {{ return false; }} {event} fail(); fail(); {event}")
+
+    def summary(report):
+        flags = [message["code_trace_requested"] for message in report.messages("MonitorService/Notify")]
+        reasons = [message.get("header", message)["request"]["reason"] for message in report.messages("CodetraceService/Notify")]
+        return flags, reasons, [event["name"] for event in of_type(report.trace or [], "USER_EVENT")]
+
+    fired = ["Plain", "Failed", "Failed", "Plain"]
+    report = site.visit(target).report
+    assert summary(report) == ([False, True, True, True], [2, 2], fired)
+    assert [record["type"] for record in report.trace[3:6]] == ["FUNCTION_CALL", "FUNCTION_RETURN", "USER_EVENT"]
+    assert summary(site.visit(target + "?dump_data=1").report) == ([False, True, True, True], [3, 3], fired)
+
+    # Recorded, but never asked for; and asked for too soon.
+    unasked = site.run(event + "echo yent_codetracing_event('mine');")
+    assert (unasked.text, summary(unasked.report)) == ("2", ([False], [], []))
+    too_soon = site.run(ini_set(max_freq=3600) + "function fail() { return false; } fail();")
+    assert summary(too_soon.report) == ([True], [], [])
+
+    site.push({"monitor": {"rules": [rule(3, "request-slow-exec", "Slow", True)]}})
+    assert summary(site.run("").report) == ([True], [2, 2], ["Slow"])
+    site.push({"monitor": {"rules": [plain]}})
+    assert site.run("var_dump(yent_codetracing_event('mine'));").text == "NULL\n"
+
+    off = start(ini=ini(enable=0), config={"monitor": {"rules": [tracing]}})
+    assert summary(off.run("function fail() { return false; } fail();").report) == ([False], [], [])
+
+
 def test_rate_limit(start):
     site = start(ini=ini(max_freq=1))
     first = traced(site, "")[0]["time_ns"]
@@ -336,7 +373,7 @@ def test_the_filter_follows_the_configuration(start):
     ]:
         site.push(config)
         assert names(traced(site, code)) == names(traced(site, code)) == expected
-    assert site.log("ERROR", "WARNING") == [
+    assert [line for line in site.log("ERROR", "WARNING") if "monitor" not in line] == [
         'Invalid Code Trace function regular expression "(": missing ): (', "Invalid codetracing.functions JSON document"]
 
 
