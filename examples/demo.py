@@ -14,7 +14,7 @@ from typing import Callable
 from harness import Site, wait_until
 
 EXAMPLES = Path(__file__).parent
-INI = {}
+INI = {"orvane.codetracing.enable_request": 1}
 MODULES = []
 
 
@@ -30,6 +30,7 @@ STEPS = [
     Step("A slow function", "/search.php?q=tea"),
     Step("A failing call, with its card number kept back, and a custom event", "/checkout.php?product=tea"),
     Step("A PHP warning", "/account.php"),
+    Step("A request that asks for its code trace", "/basket.php?dump_data=1"),
 ]
 
 

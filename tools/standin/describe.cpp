@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <array>
+
 #include "orvane/rpc/codetrace/v1/codetrace.pb.h"
 #include "orvane/rpc/monitor/v1/monitor.pb.h"
 #include "orvane/rpc/php/v1/php.pb.h"
@@ -126,12 +128,12 @@ std::string monitor_event(const monitor::NotifyRequest& event) {
 }
 
 std::string trace_notice(const codetrace::NotifyRequest& notice) {
-  if (notice.has_header())
-    return notice.header().flags() & 4 ? "code trace follows, truncated" : "code trace follows";
+  constexpr uint32_t kTruncated = 4;
+  if (notice.header().flags() & kTruncated) return "code trace follows, truncated";
+  if (notice.has_header()) return "code trace follows";
+  constexpr std::array kAskers = {"nobody", "a user", "a rule", "the request"};
   const uint32_t reason = notice.request().reason();
-  return fmt::format("code trace asked for by {}", reason == 2   ? "a rule"
-                                                   : reason == 3 ? "the request"
-                                                                 : "a user");
+  return reason < kAskers.size() ? fmt::format("code trace asked for by {}", kAskers[reason]) : "";
 }
 
 std::string trace_upload(const codetrace::UploadRequest& upload) {
@@ -151,7 +153,8 @@ std::string by(const Message& message) {
 
 // Each takes its own message class, and may answer with nothing to leave a message to the fallback.
 constexpr std::string (*kDescribers[])(const Message&) = {
-    by<request_started>, by<request_ended>, by<php_event>, by<monitor_event>, by<trace_notice>, by<trace_upload>,
+    by<request_started>, by<request_ended>, by<php_event>,
+    by<monitor_event>,   by<trace_notice>,  by<trace_upload>,
 };
 
 std::string fallback(const Notification& notification) {
