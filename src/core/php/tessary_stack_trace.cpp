@@ -5,6 +5,9 @@
 #include "core/php/tessary_function_registry.h"
 #include "core/php/tessary_php_frame.h"
 
+// This needs the headers above.
+#include <zend_generators.h>
+
 namespace Tessary {
 
 namespace {
@@ -15,6 +18,19 @@ const zend_function* frameless_callee(const zend_execute_data& call, const zend_
   const zend_op* opline = ZEND_USER_CODE(call.func->type) ? current_opline(call) : nullptr;
   if (!opline || !ZEND_OP_IS_FRAMELESS_ICALL(opline->opcode)) return nullptr;
   return ZEND_FLF_FUNC(opline) == callee ? nullptr : ZEND_FLF_FUNC(opline);
+}
+
+// The generators that wait in `yield from` are not on the engine's stack: one placeholder stands for them
+// all. Innermost first; none for any other frame.
+std::vector<const zend_execute_data*> delegating_generators(const zend_execute_data& call) {
+  std::vector<const zend_execute_data*> calls;
+  if (call.func || Z_TYPE(call.This) != IS_OBJECT || Z_OBJCE(call.This) != zend_ce_generator) return calls;
+  for (const auto* generator = reinterpret_cast<const zend_generator*>(Z_OBJ(call.This));
+       generator->node.parent && generator->execute_data; generator = generator->node.parent) {
+    calls.push_back(generator->execute_data);
+  }
+  std::reverse(calls.begin(), calls.end());
+  return calls;
 }
 
 }  // namespace
@@ -30,6 +46,9 @@ StackTrace::StackTrace(const zend_execute_data* top, FunctionRegistry& functions
   const zend_function* callee = nullptr;
   for (const zend_execute_data* call = top; call && frames_.size() < max_frames;
        call = call->prev_execute_data) {
+    for (const zend_execute_data* waiting : delegating_generators(*call)) {
+      append(*waiting->func, current_line(*waiting), waiting);
+    }
     if (!is_reported_call(*call)) continue;
     if (const zend_function* frameless = frameless_callee(*call, callee)) append(*frameless, 0, nullptr);
     append(*call->func, current_line(*call), call);
