@@ -85,7 +85,9 @@ def main():
         transcript = Transcript(site)
         for step in STEPS:
             print(f"\n{step.title}")
-            site.get(step.target, **step.prepare(site))
+            request = step.prepare(site)
+            request["headers"] = {"Host": f"127.0.0.1:{site.server.port}"} | request.get("headers", {})
+            site.get(step.target, **request)
             transcript.show_request()
         if arguments.keep:
             keep_running(site, transcript)
