@@ -6,6 +6,7 @@ from typing import Callable
 
 import pytest
 from awkward import ENDLESS, ENGINES, SCRIPTS
+from harness.rules import monitoring, rule
 
 
 @dataclasses.dataclass
@@ -35,9 +36,22 @@ RECORD_EVERYTHING = {
 }
 DUMP_DATA = {"method": "POST", "headers": {"Content-Type": "application/x-www-form-urlencoded"}, "body": b"dump_data=1"}
 
+
+def probe_is_reported(report):
+    events = [event for event in report.messages("MonitorService/Notify") if event["rule_name"] == "always"]
+    assert [event["slow_function_exec"]["function"]["name"] for event in events] == ["strrev", "probe"]
+
+
+EVERY_RULE = monitoring(
+    rule("function-slow-exec", "timed", ".*", threshold=500), rule("function-error", match=".*"),
+    rule("function-slow-exec", "always", r"strrev|probe|work|deep|dive|fail|secret|extra|numbers|again|Magic::.*|.*:\d+"),
+    rule("request-slow-exec"), rule("request-high-mem-usage"), rule("php-error", mask=32767),
+    rule("custom", "Custom Event"))
+
 WATCHERS = {
     "recorded": Watcher(probe_is_traced, RECORD_EVERYTHING, lambda site: DUMP_DATA),
     "idle": Watcher(only_start_and_end),
+    "monitor": Watcher(probe_is_reported, {"config": EVERY_RULE}),
 }
 
 PROBE = "function probe() { return strrev(getmypid()); } echo probe();"
