@@ -16,6 +16,7 @@ from typing import Callable
 
 import job_queue
 from harness import Site
+from harness.rules import monitoring, rule
 
 PAGES = {"one line": "/line.php", "call loop": "/calls.php", "application": "/app/index.php"}
 INI = {"opcache.enable": 1, "opcache.validate_timestamps": 0, "orvane.log_verbosity_level": 1}
@@ -37,6 +38,23 @@ class Variant:
     prepare: Callable = lambda site: {}
     # Given the site and those arguments, asserts that the variant does what its name says.
     check: Callable = lambda site, request: None
+
+
+def monitored(name, targets, slow, failing, idle_rules=0):
+    """One rule of each kind, which no page fires. The two patterns say what is watched; the `idle_rules` further
+    function rules match nothing."""
+    idle = [rule(("function-slow-exec", "function-error")[n % 2], f"idle {n}", rf"Vendor\\Part{n}::.*")
+            for n in range(idle_rules)]
+    config = monitoring(
+        rule("function-slow-exec", match=slow, threshold=5000), rule("function-error", match=f"{failing}|probe"),
+        rule("request-slow-exec", threshold=5000), rule("request-high-mem-usage", threshold=65536),
+        rule("php-error", mask=32767), rule("custom"), *idle)
+
+    def check(site, _):
+        assert site.run("function probe($x) { return $x; } probe(false);").report.one("function_error")
+        assert not any(site.visit(target).report.all("rule_name") for target in PAGES.values())
+
+    return Variant(name, targets, {"config": config}, check=check)
 
 
 # A rule that could ask for the trace has every request recorded, here with every internal function.
@@ -61,6 +79,8 @@ def is_recorded(site, request):
 BARE = Variant("bare", options={"extension": False})
 VARIANTS = [
     Variant("idle", (1.25, 2.5, 1.15)),
+    monitored("monitored", (1.25, 2.5, 1.15), r"Blog\\(Database|PostRepository)::.*|Counter::value",
+              r"PDO(Statement)?::.*|fopen|file_get_contents"),
     Variant("recorded", (1.35, 10, 2.0), RECORDED, check=is_recorded),
 ]
 
@@ -116,8 +136,19 @@ def overhead_table(variants, rounds):
             print(f"{page:<13}{bare * 1000:>7.3f} ms" + "".join(f"{text:>19}" for text in cells), flush=True)
 
 
+def many_rules():
+    """On the call loop, with one of its two functions watched for time and the other for failure."""
+    variants = [monitored(f"{count} rules", None, "Counter::add", "abs", count - 2) for count in (2, 200)]
+    with contextlib.ExitStack() as sites:
+        contestants = [Contestant(variant, sites) for variant in [BARE, *variants]]
+        bare, ratios = measure(contestants, PAGES["call loop"], 40)
+    few, many = (bare * (ratio - 1) / 200000 * 1e9 for ratio in ratios)
+    print(f"a watched call costs {few:.0f} ns with 2 function rules and {many:.0f} ns with 200")
+
+
 # Measurements that are not a column of the table, by name. Each prints its own line.
 EXTRAS = {
+    "rules": many_rules,
     "jobs": job_queue.round_trip,
     "jobs-memory": job_queue.memory,
 }
