@@ -20,6 +20,8 @@ void Lifecycle::activate() {
   deactivate();
   if (!globals.activate()) return;
   Request& request = *globals.request;
+  if (settings.lumo.enable) lumo_ = std::make_unique<LumoRequest>(request);
+  request.lumo = lumo_.get();
   if (settings.codetracing.enable) request.code_trace = &code_trace_.emplace(request);
   if (settings.monitor.enable) monitor_ = std::make_unique<Monitor::Request>(request);
   request.monitor = monitor_.get();
@@ -31,6 +33,7 @@ void Lifecycle::activate() {
 void Lifecycle::rinit() {
   if (!globals.request) return;
   globals.request->rinit([this] {
+    if (lumo_) lumo_->rinit();
     if (code_trace_ && !code_trace_->rinit(monitor_ && monitor_->code_trace_actions)) return false;
     if (monitor_) monitor_->rinit();
     return true;
@@ -43,11 +46,13 @@ void Lifecycle::rshutdown() {
   globals.request->rshutdown([this] {
     if (monitor_) monitor_->rshutdown();
     if (code_trace_) code_trace_->rshutdown();
+    if (lumo_) lumo_->rshutdown();
   });
 }
 
 void Lifecycle::deactivate() {
   monitor_ = nullptr;
+  lumo_ = nullptr;
   globals.deactivate();
   code_trace_.reset();
 }

@@ -8,6 +8,7 @@
 #include "codetrace/code_trace_request.h"
 #include "core/tessary_globals.h"
 #include "jq/jq_module.h"
+#include "lumo/lumo_request.h"
 #include "monitor/monitor_request.h"
 
 namespace Tessary {
@@ -29,6 +30,7 @@ class Lifecycle {
  private:
   std::optional<CT::Request> code_trace_;
   std::optional<JQ::Module> job_queue_;
+  std::unique_ptr<LumoRequest> lumo_;
   std::unique_ptr<Monitor::Request> monitor_;
 };
 

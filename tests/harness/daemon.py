@@ -3,6 +3,7 @@
 import base64
 import json
 import signal
+import subprocess
 
 from .process import BUILD, Process, environment, free_port, wait_until
 
@@ -80,6 +81,12 @@ class Standin:
         draft = self.config.with_suffix(".new")
         draft.write_text(config if isinstance(config, str) else json.dumps(config))
         draft.replace(self.config)
+
+    def use_key(self):
+        """Before the start: has the daemon push an inspector key. Returns a token signed with it."""
+        key = ["--key", self.directory / "daemon.key"]
+        self.options += key
+        return subprocess.check_output([BUILD / "orvane-standin", "token", *key], text=True).strip()
 
     def start(self):
         errors = self.directory / "daemon.err"

@@ -26,9 +26,11 @@ class Site:
 
     `sapi` is a key of SERVERS, or None for only the command line. `config` is what the daemon pushes, in force
     from the first visit. `modules` are PHP's shared extensions, by name or path. `options` go to the server.
+    With `inspector`, a request is inspected when it brings `token`, as it does with the arguments `inspected`.
     """
 
-    def __init__(self, sapi="fpm", ini=None, config=None, modules=(), extension=True, daemon=True, **options):
+    def __init__(self, sapi="fpm", ini=None, config=None, modules=(), extension=True, daemon=True, inspector=False,
+                 **options):
         self.directory = Path(tempfile.mkdtemp(prefix="orvane-"))
         self.root = self.directory / "www"
         self.root.mkdir()
@@ -46,6 +48,10 @@ class Site:
         } | (ini or {})
         self._loads = [f"extension={module}" for module in modules]
         self._loads += [f"zend_extension={BUILD}/orvane.so"] if extension else []
+        if inspector:
+            self.token = self.daemon.use_key()
+            self.inspected = {"headers": {"Lumotok": self.token}}
+            config = config or {}
         self._config, self._wants_daemon = config, daemon and extension
         self._scripts = itertools.count()
 
@@ -109,6 +115,10 @@ class Site:
     def run(self, code, query="", **request):
         """Visits a new script."""
         return self.visit(self.script(code) + (query and "?" + query), **request)
+
+    def inspect(self, code, query="", headers=None, **request):
+        """Visits a new script with the token."""
+        return self.run(code, query, headers=self.inspected["headers"] | (headers or {}), **request)
 
     def cli(self, code, *arguments, program="php"):
         """Runs a new script on the command line; the result has text for its stdout and stderr."""

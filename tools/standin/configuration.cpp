@@ -8,6 +8,7 @@
 #include <sstream>
 #include <thread>
 
+#include "ycommon/yaccess_token.h"
 #include "ycommon/yexception.h"
 
 namespace standin {
@@ -38,11 +39,12 @@ void set_value(const Json& value, orvane::rpc::config::v1::KeyValue& entry) {
   }
 }
 
-Configuration::Values parse(const std::string& text) {
-  const Json document = Json::parse(text);
+Configuration::Values parse(const std::string& text, const std::string& public_key) {
+  Json document = Json::parse(text);
   if (!document.is_object() || !std::ranges::all_of(document, &Json::is_object)) {
     throw YException(R"(expected {"namespace": {"key": value}})");
   }
+  if (!public_key.empty()) document[YAccessToken::kConfigNamespace][YAccessToken::kConfigKey] = public_key;
   Configuration::Values values;
   for (const auto& [name, entries] : document.items()) {
     auto& space = *values.add_namespaces();
@@ -58,7 +60,8 @@ Configuration::Values parse(const std::string& text) {
 
 }  // namespace
 
-Configuration::Configuration(std::string path) : path_(std::move(path)), tick_(current_tick() + 1) {
+Configuration::Configuration(std::string path, std::string public_key)
+    : path_(std::move(path)), public_key_(std::move(public_key)), tick_(current_tick() + 1) {
   std::this_thread::sleep_until(kFirstTick + tick_ * kTick);
   text_ = read();
   load();
@@ -95,7 +98,7 @@ void Configuration::load() {
   // The clock may have been set back.
   const int64_t id = std::max<int64_t>(tick_, values_.id() + 1);
   try {
-    values_ = parse(*text_);
+    values_ = parse(*text_, public_key_);
   } catch (const std::exception& error) {
     throw YException(fmt::format("{}: {}", path_, error.what()));
   }

@@ -19,8 +19,8 @@ class Configuration {
   static constexpr std::chrono::milliseconds kTick{200};
 
   // Empty without a path. Throws when the file is missing or wrong. Waits for the next tick, because an
-  // earlier run may have used this one.
-  explicit Configuration(std::string path);
+  // earlier run may have used this one. A public key that is not empty is added to what the file holds.
+  Configuration(std::string path, std::string public_key);
 
   // Reads the file, at most once a tick. True when values() has changed: a wrong file is only reported.
   bool refresh();
@@ -32,6 +32,7 @@ class Configuration {
   void load();
 
   std::string path_;
+  std::string public_key_;
   std::optional<std::string> text_;
   int64_t tick_ = 0;
   Values values_;

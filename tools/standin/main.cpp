@@ -8,13 +8,15 @@
 
 #include "standin/options.h"
 #include "standin/serve.h"
+#include "standin/token.h"
 
 namespace {
 
 using standin::Options;
 
 constexpr std::string_view kUsage =
-    "usage: orvane-standin serve --listen ENDPOINT [--config FILE] [--json]\n";
+    "usage: orvane-standin serve --listen ENDPOINT [--config FILE] [--key FILE] [--json]\n"
+    "       orvane-standin token --key FILE\n";
 constexpr int kUsageError = 2;
 
 struct Command {
@@ -25,6 +27,7 @@ struct Command {
 
 constexpr Command kCommands[] = {
     {"serve", standin::serve, &Options::listen},
+    {"token", standin::print_token, &Options::key},
 };
 
 struct ValueOption {
@@ -35,6 +38,7 @@ struct ValueOption {
 constexpr ValueOption kValueOptions[] = {
     {"--listen", &Options::listen},
     {"--config", &Options::config},
+    {"--key", &Options::key},
 };
 
 bool parse(std::span<char*> arguments, Options& options) {

@@ -8,6 +8,7 @@ namespace standin {
 struct Options {
   std::string listen;
   std::string config;
+  std::string key;
   bool json = false;
 };
 

@@ -9,6 +9,7 @@
 #include "standin/link_services.h"
 #include "standin/notification.h"
 #include "standin/printer.h"
+#include "standin/token.h"
 #include "ycommon/yexception.h"
 #include "ycommon/yscope.h"
 
@@ -42,7 +43,7 @@ void run(Server& server, Configuration& configuration) {
 int serve(const Options& options) {
   for (const int signal : {SIGTERM, SIGINT}) std::signal(signal, [](int) { stop_requested = 1; });
 
-  Configuration configuration(options.config);
+  Configuration configuration(options.config, options.key.empty() ? "" : load_key(options.key).public_key());
   const uint64_t first_request_id = first_unused_request_id();
   const Printer printer(options.json, first_request_id);
   Decoder decoder;

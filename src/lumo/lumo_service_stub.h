@@ -1,0 +1,18 @@
+// The daemon's inspector service. Request thread only.
+#pragma once
+
+#include "link/tessary_rpc_stubs.h"
+#include "orvane/rpc/lumo/v1/lumo.pb.h"
+
+namespace orvane::rpc::lumo::v1 {
+
+class AsyncLumoServiceStub : public AsyncStub {
+ public:
+  using AsyncStub::AsyncStub;
+
+  Status Notify(uint64_t token, const NotifyRequest& request) const {
+    return send("orvane.rpc.lumo.v1.LumoService/Notify", token, request);
+  }
+};
+
+}  // namespace orvane::rpc::lumo::v1
