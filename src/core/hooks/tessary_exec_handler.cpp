@@ -125,6 +125,13 @@ void ExecHandler::onLeaveAnyInternalFunction(Feature feature, CallCallback callb
   internal_.leave[feature] = std::move(callback);
 }
 
+void ExecHandler::follow(Feature feature, PhpFunction& function) {
+  const Subscriptions& lists = subscriptions(function);
+  if (lists.enter[feature]) function.plan.enter |= bit(feature);
+  if (lists.returning[feature]) function.plan.returning |= bit(feature);
+  if (lists.leave[feature]) function.plan.leave |= bit(feature);
+}
+
 void ExecHandler::onEnterInternalFunction(std::string_view name, CallCallback callback) {
   named_[std::string(name)].enter.push_back(std::move(callback));
   anything_watched_ = true;
@@ -187,10 +194,8 @@ void ExecHandler::make_plan(PhpFunction& function) {
     const Watch watch = lists.filter[feature] ? lists.filter[feature](function) : Watch::No;
     if (watch == Watch::No) continue;
     plan.watched = true;
-    plan.timed |= watch == Watch::TimedCalls;
-    if (lists.enter[feature]) plan.enter |= bit(feature);
-    if (lists.returning[feature]) plan.returning |= bit(feature);
-    if (lists.leave[feature]) plan.leave |= bit(feature);
+    plan.timed |= watch != Watch::Calls;
+    if (watch != Watch::StatsOnly) follow(feature, function);
   }
   if (!function.is_internal()) return;
 

@@ -25,6 +25,8 @@ enum class Watch : uint8_t {
   Calls,
   // Costs two clock readings a call.
   TimedCalls,
+  // Counted and timed, but without the feature's callbacks until it asks for them with `follow`.
+  StatsOnly,
 };
 
 // Asked once for each function and request, also for functions that only unobserved code calls. It must not
@@ -62,6 +64,10 @@ class ExecHandler {
   void onLeaveUserFunction(Feature feature, CallCallback callback);
   void onEnterAnyInternalFunction(Feature feature, CallCallback callback);
   void onLeaveAnyInternalFunction(Feature feature, CallCallback callback);
+
+  // For a function that was selected with `StatsOnly` in this request. A call of it that is already in
+  // progress gets a leave callback without an enter.
+  void follow(Feature feature, PhpFunction& function);
 
   // By the exact full name, and needing no filter; such calls are timed. They run inside the callbacks
   // above: last at the enter and first at the leave.
