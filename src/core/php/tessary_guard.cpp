@@ -91,6 +91,34 @@ class Isolation {
   SetAside fatal_backtrace_{EG(last_fatal_error_backtrace)};
 };
 
+// What a bailout in the middle of compiling leaves behind. The next file would find itself inside the dead
+// one's loops and `try` blocks.
+class CompilerState {
+ public:
+  void restore() const {
+    CG(in_compilation) = in_compilation_;
+    CG(active_class_entry) = class_;
+    CG(active_op_array) = code_;
+    CG(context) = code_context_;
+    CG(file_context) = file_context_;
+    CG(current_linking_class) = linking_class_;
+    CG(loop_var_stack).top = loops_;
+    CG(delayed_oplines_stack).top = delayed_oplines_;
+    CG(short_circuiting_opnums).top = short_circuits_;
+  }
+
+ private:
+  const bool in_compilation_ = CG(in_compilation);
+  zend_class_entry* const class_ = CG(active_class_entry);
+  zend_op_array* const code_ = CG(active_op_array);
+  const zend_oparray_context code_context_ = CG(context);
+  const zend_file_context file_context_ = CG(file_context);
+  zend_class_entry* const linking_class_ = CG(current_linking_class);
+  const int loops_ = CG(loop_var_stack).top;
+  const int delayed_oplines_ = CG(delayed_oplines_stack).top;
+  const int short_circuits_ = CG(short_circuiting_opnums).top;
+};
+
 // What a bailout leaves in disorder.
 class EngineState {
  public:
@@ -104,9 +132,7 @@ class EngineState {
     EG(flags) = flags_;
     EG(error_reporting) = error_reporting_;
     CG(unclean_shutdown) = unclean_shutdown_;
-    CG(in_compilation) = in_compilation_;
-    CG(active_class_entry) = compiled_class_;
-    CG(active_op_array) = compiled_code_;
+    compiler_.restore();
     gc_protect(gc_protected_);
 
     if (timed_out_ || (PG(connection_status) & ~connection_status_ & PHP_CONNECTION_TIMEOUT)) {
@@ -125,9 +151,7 @@ class EngineState {
   const uint8_t flags_ = EG(flags);
   const int error_reporting_ = EG(error_reporting);
   const bool unclean_shutdown_ = CG(unclean_shutdown);
-  const bool in_compilation_ = CG(in_compilation);
-  zend_class_entry* const compiled_class_ = CG(active_class_entry);
-  zend_op_array* const compiled_code_ = CG(active_op_array);
+  const CompilerState compiler_;
   const bool gc_protected_ = gc_protected();
   const int connection_status_ = PG(connection_status);
   const bool timed_out_ = zend_atomic_bool_load_ex(&EG(timed_out));
