@@ -5,13 +5,15 @@
 
 namespace Tessary {
 
-bool Lifecycle::minit([[maybe_unused]] int module_number) {
+bool Lifecycle::minit(int module_number) {
   if (!globals.minit()) return false;
   if (settings.jobqueue.enable) job_queue_.emplace(globals);
+  if (settings.lumo.enable) LumoRequest::minit(module_number);
   return true;
 }
 
 void Lifecycle::mshutdown() {
+  if (settings.lumo.enable) LumoRequest::mshutdown();
   globals.mshutdown();
   job_queue_.reset();
 }

@@ -2,6 +2,7 @@
 
 import dataclasses
 import getpass
+import re
 from typing import Callable
 
 import pytest
@@ -23,6 +24,26 @@ class Watcher:
 
 def only_start_and_end(report):
     assert report.methods == ["PhpService/RequestStart", "PhpService/RequestEnd"]
+
+
+def calls_and_storage(report):
+    assert {"probe", "strrev"} <= {function["full_name"] for function in report.one("functions")["functions"]}
+    assert report.all("storage")[-1]["data"] == [{"key": "calls", "rows": ['"probe"']}]
+
+
+def trace_every_function(site):
+    names = {name for script in [*SCRIPTS.values(), ENDLESS, PROBE] for name in re.findall(r"function &?(\w+)\(", script)}
+    classes = {name for script in SCRIPTS.values() for name in re.findall(r"class (\w+) ", script)}
+    names |= {f"{owner}::{name}" for owner in classes for name in names}
+    names |= {f"{site.root}/{script}.php:{line}".replace(" ", "-") for script in SCRIPTS for line in range(1, 12)}
+    site.write("plugins/lumo.php", """<?php
+        $plugin = new LumoPlugin('all', true);
+        foreach (explode(' ', "%s") as $name) {
+            $plugin->traceFunction($name, fn ($call) => count($call['functionArgs']), function ($call, &$storage) {
+                if (!$call['timesCalled']) $storage['calls'][] = $call['functionName'];
+            });
+        }""" % " ".join(names))
+    return site.inspected
 
 
 def probe_is_traced(report):
@@ -50,6 +71,7 @@ EVERY_RULE = monitoring(
 
 WATCHERS = {
     "recorded": Watcher(probe_is_traced, RECORD_EVERYTHING, lambda site: DUMP_DATA),
+    "inspector": Watcher(calls_and_storage, {"inspector": True}, trace_every_function),
     "idle": Watcher(only_start_and_end),
     "monitor": Watcher(probe_is_reported, {"config": EVERY_RULE}),
 }

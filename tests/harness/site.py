@@ -26,7 +26,8 @@ class Site:
 
     `sapi` is a key of SERVERS, or None for only the command line. `config` is what the daemon pushes, in force
     from the first visit. `modules` are PHP's shared extensions, by name or path. `options` go to the server.
-    With `inspector`, a request is inspected when it brings `token`, as it does with the arguments `inspected`.
+    With `inspector`, a request is inspected when it brings `token`, as it does with the arguments `inspected`;
+    plugins go under www/plugins.
     """
 
     def __init__(self, sapi="fpm", ini=None, config=None, modules=(), extension=True, daemon=True, inspector=False,
@@ -51,7 +52,9 @@ class Site:
         if inspector:
             self.token = self.daemon.use_key()
             self.inspected = {"headers": {"Lumotok": self.token}}
-            config = config or {}
+            config = {"monitor": {"rules": []}} if config is None else config
+            (self.root / "plugins").mkdir()
+            self.ini.setdefault("orvane.lumo.plugin_dir", self.root / "plugins")
         self._config, self._wants_daemon = config, daemon and extension
         self._scripts = itertools.count()
 

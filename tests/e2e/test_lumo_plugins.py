@@ -1,0 +1,242 @@
+"""Inspector plugins: their files, the LumoPlugin class, and what their callables see and do."""
+
+import json
+import shutil
+
+import pytest
+from awkward import ENGINES
+from harness import Site
+
+
+class Inspected:
+    """A site whose plugins are replaced for each visit."""
+
+    def __init__(self, site):
+        self.site, self.folder = site, site.root / "plugins"
+
+    def run(self, plugin, page, headers=None):
+        """`plugin` finds an enabled plugin in $p. The response gets the new `warnings` and the `stored` data."""
+        return self.run_files({"": "$p = new LumoPlugin('p', true);" + plugin}, page, headers)
+
+    def run_files(self, files, page, headers=None):
+        for name, code in files.items():
+            self.site.write(f"plugins/{name}/lumo.php", "<?php " + code)
+        logged = len(self.site.log("ERROR", "WARNING"))
+        response = self.site.inspect(page, headers=headers)
+        shutil.rmtree(self.folder, ignore_errors=True)
+        response.warnings = self.site.log("ERROR", "WARNING")[logged:]
+        response.stored = [(s["plugin_name"], {data["key"]: list(map(json.loads, data["rows"])) for data in s["data"]})
+                           for s in response.report.all("storage")]
+        return response
+
+
+@pytest.fixture(scope="module")
+def app():
+    with Site(inspector=True) as site:
+        yield Inspected(site)
+
+
+def start_engine(start, engine):
+    return Inspected(start(inspector=True, ini=ENGINES[engine]))
+
+
+def test_the_context_describes_the_call(app):
+    page = app.run(r"""
+        $keep = fn ($call, &$storage) => $storage['calls'][] = ['extension' => $call['extension']::class] + $call;
+        $p->traceFunction('\Shop\Cart::add', $keep, null); $p->traceFunction('shop\cart::add', $keep, null);""", r"""
+        namespace Shop;
+        class Cart { public $id = 5; function add(&$item, #[\SensitiveParameter] $card) { $item .= '!'; } }
+        $item = 'pen'; (new Cart)->add($item, 'secret', 'extra');""")
+    script = page.report.one("functions")["functions"][0]["location"]["file"]
+    assert page.stored == [("p", {"calls": [{
+        "functionName": "Shop\\Cart::add", "functionArgs": ["pen", {}, "extra"], "this": {"id": 5}, "returnValue": None,
+        "locals": None, "exceptionThrown": False, "exception": None, "timesCalled": 0, "durationInclusive": 0,
+        "durationExclusive": 0, "calledFromFile": script, "calledFromLine": 4, "extension": "LumoPlugin"}]})]
+
+
+def test_the_context_tells_how_the_call_ended(app):
+    plugin = """$p->traceFunction('f', null, function ($call, &$storage) {
+        $storage['end'] = [$call['timesCalled'], $call['returnValue'], $call['exceptionThrown'],
+            $call['exception']?->getMessage(), $call['locals'], $call['extension']->isEnabled(),
+            $call['durationInclusive'] - $call['durationExclusive'] >= 1999];
+    });"""
+    script = """function f($how, #[SensitiveParameter] $card = 'secret') {
+            usleep(2000); $gone = 1; unset($gone); extract(['made' => 2]); $list = [$how];
+            if ($how) eval($how);
+            return $list;
+        }
+        f(''); try { f('throw new Exception("no");'); } catch (Exception) {}
+        ini_set('orvane.lumo.collect_locals', 0); f(%s);"""
+
+    def local(how):
+        return {"how": how, "card": {}, "list": [how], "made": 2}
+
+    for last in ["'exit;'", "'class Bad extends Closure {}'"]:
+        assert [stored["end"] for _, stored in app.run(plugin, script % last).stored] == [
+            [0, [""], False, None, local(""), True, True],
+            [1, None, True, "no", local('throw new Exception("no");'), True, True],
+            [2, None, False, None, None, True, True]]
+
+
+def test_storage_belongs_to_one_call_and_is_checked(app):
+    page = app.run("""
+        $q = new LumoPlugin('q', true);
+        $q->traceFunction('nest', fn ($call, &$storage) => $storage['q'] = [], null);
+        $p->traceFunction('nest', fn ($call, &$storage) => $storage['n'] = $call['functionArgs'],
+                          fn ($call, &$storage) => $storage['n'][] = 'left');
+        $p->traceFunction('wait', fn ($call, &$storage) => $storage['fiber'] = $call['functionArgs'], null);
+        $p->traceFunction('give', fn ($call, &$storage) => $storage = $call['functionArgs'][0], null);""", """
+        function nest($n) { if ($n) nest($n - 1); } function wait($n) { Fiber::suspend(); } function give($v) {}
+        nest(1);
+        ($a = new Fiber('wait'))->start('a'); ($b = new Fiber('wait'))->start('b'); $a->resume(); $b->resume();
+        give([]); give('text'); give([[1], 'flat' => 1, 'good' => [['a' => 1], fopen('php://memory', 'r')]]);""")
+    assert page.stored == [
+        ("p", {"n": [0, "left"]}), ("q", {"q": []}), ("p", {"n": [1, "left"]}), ("q", {"q": []}),
+        ("p", {"fiber": ["a"]}), ("p", {"fiber": ["b"]}), ("p", {"good": [{"a": 1}]})]
+    assert page.warnings == [
+        "Failed to store $storage content. $storage shall be an array",
+        "Failed to store $storage item. Storage key shall be a string",
+        "Cannot store an item with key 'flat'. Item shall be an array"]
+
+
+def test_callables_are_neither_observed_nor_timed(app):
+    page = app.run("""function helper() { usleep(50000); echo $undefined; f(); }
+        $p->traceFunction('f', 'helper', 'helper');""", "function f() {} f();")
+    called = {f["full_name"]: f["stats"] for f in page.report.one("functions")["functions"]}
+    assert (page.text, page.report.all("error_data")) == ("", [])
+    assert {name: stats["call_count"] for name, stats in called.items()} == {"{main}": 1, "f": 1}
+    whole, script = page.report.one("rshutdown_data")["duration"], called["{main}"]["inclusive_duration"]
+    assert (whole["seconds"] - script["seconds"]) * 1e9 + whole["nanos"] - script["nanos"] >= 100e6
+
+
+KEPT = "Replacing existing PHP call context"
+SAY = "function say($text) { return fn () => print($text); }"
+F = "function f() { echo 'f'; } function g() { echo 'g'; }"
+
+
+@pytest.mark.parametrize("plugin, script, text, warnings", [
+    pytest.param("""
+        echo json_encode([(new LumoPlugin('off'))->isEnabled(), $p->traceFunction('f', null, null),
+            $p->traceFunction('f', say('<'), null), $p->traceFunction('\\\\f', say('x'), null), $p->hasTraceFunction('\\\\f'),
+            $p->untraceFunction('g'), $p->untraceFunction('\\\\f'), $p->hasTraceFunction('f')]);""", "f();",
+        "[false,false,true,false,true,false,true,false]f",
+        ["Adding a traced function without callables", "The function f is already traced", "The function g is not traced"],
+        id="refusals"),
+    pytest.param("""$p->setEnabled(false); $p->setEnabledAfter('\\\\f'); $GLOBALS['p'] = $p;
+        $p->traceFunction('f', say('<'), say('>'));""", "f(); f(); $p->setEnabled(false); f(); f(); $p->setEnabled(); f();",
+        "f<f>ff<f>", [], id="enabled once, after a call"),
+    pytest.param("$p->traceFunction('f', function ($call, &$s) use ($p) { $s['k'] = [1]; $p->setEnabled(false); }, say('>'));",
+        "f();", "f", [], id="disabled in a call"),
+    pytest.param("", """function h($p) { $p?->traceFunction('h', say('<'), say('>')); echo 'h'; $p && h(null); }
+        h(null); h(new LumoPlugin('late', true));""", "hh<h>", [], id="traced by the page in mid-call"),
+    pytest.param("""$p->traceFunction('f', function () use ($p) {
+            $p->untraceFunction('f'); echo (int) $p->traceFunction('f', say('x'), null);
+            for ($i = 0; $i < 100; $i++) (new LumoPlugin("n$i", $i == 99))->traceFunction('f', say('new'), null);
+        }, say('>'));""", "f(); f();", "0f>newf", ["The function f has been traced and callables are still active"],
+        id="changed by its own callable"),
+    pytest.param("""class Own { function __construct($p) { $p->traceFunction('f', [$this, 'hidden'], [$this, 'magic']); }
+            private function hidden() { echo '<'; } function __call($name, $arguments) { echo $name; } }
+        new Own($p);""", "f(); f();", "<fmagic<fmagic", [], id="methods"),
+    pytest.param("$p->traceFunction('one', fn ($call) => $GLOBALS['kept'] = $call, fn ($call) => print($call['returnValue']));",
+        "function one() { return 1; } one(); var_dump($kept['returnValue']);", "1NULL\n",
+        [KEPT], id="a kept context"),
+    pytest.param("$p->traceFunction($_SERVER['SCRIPT_FILENAME'], say('x'), null);", "f();", "f",
+        ["PHP function {main} executed without context"], id="a script body"),
+    pytest.param("$p->traceFunction('f', fn () => eval('class Bad extends Closure {}'), say('>'));", "f(); g();", "f>g",
+        ["PHP call-back for f failed: Class Bad cannot extend final class Closure", KEPT],
+        id="fatal error in a callable"),
+    pytest.param("""$p->traceFunction('f', say('<'), null); $other = new LumoPlugin('other', true); $copy = clone $p;
+        $p->dynamic = 1; $other->_objectData = $p->_objectData; $p->_objectData = fopen('php://memory', 'r');
+        foreach ([$copy, $other, $p] as $inert) echo (int) $inert->isEnabled(), (int) $inert->traceFunction('g', say('x'), null);
+        try { serialize($p); } catch (Exception) { echo 'no'; }""", "f(); g();", "000000no<fg", [], id="inert objects"),
+])
+def test_plugin_objects(app, plugin, script, text, warnings):
+    page = app.run(SAY + plugin, F + script)
+    assert (page.text, page.warnings, page.stored) == (text, warnings, [])
+
+
+def test_plugins_outlived_or_outside_an_inspection_do_nothing(app):
+    script = F + """$p = new LumoPlugin('p', true); echo (int) $p->traceFunction('f', fn () => print('<'), null); f();"""
+    assert app.site.run(script).text == "1f"
+    assert app.run("echo 'loaded';", script, {"Lumo-Disable": "1"}).text == "1f"
+    assert app.site.cli("var_dump(class_exists('LumoPlugin'));").stdout == "bool(false)\n"
+
+    # An output handler runs after the destructors, so what it makes is released only with the plugin.
+    page = app.run("", """$p = new LumoPlugin('p', true);
+        class Late { function __construct(public $p) {}
+            function __destruct() { file_put_contents(__DIR__ . '/late', (int) $this->p->isEnabled()); new LumoPlugin('x'); } }
+        ob_start(function () use ($p) { $late = new Late($p); $p->traceFunction('f', fn () => $late, null); });""")
+    assert (app.site.root / "late").read_text() == "0"
+    assert page.warnings == ["Constructing LumoPlugin without Lumo request"]
+
+
+BROKEN = {
+    "a-parse": "not php",
+    "b-throws": "$leak = 1; throw new Exception('no');",
+    "c-fatal": "$leak = new stdClass; function die_in() { eval('class Bad extends Closure {}'); } array_map('die_in', [1]);",
+    "d-twice": "function die_in() {}",
+    "e-exits": "$leak = 1; exit;",
+    "f-destructor": "$leak = new class { function __destruct() { throw new Exception; } };",
+    "g-memory": "$leak = str_repeat('x', 1 << 30);",
+    "h-compile": "foreach ([1] as $leak) try { break 5; } finally {}",
+}
+
+
+@pytest.mark.parametrize("engine", ["plain", "opcache"])
+def test_broken_plugin_files_harm_nothing_else(start, engine):
+    app = start_engine(start, engine)
+    script = """class Page { function __destruct() { echo 'destroyed'; } } $page = new Page; function f() { usleep(0); } f();
+        echo json_encode([error_get_last(), isset($leak), count(get_included_files()), set_exception_handler(null)]);
+        if ($page) return;"""
+    good = """$leak = new LumoPlugin(basename(__DIR__), true); set_exception_handler('var_dump'); echo $undefined;
+        $leak->traceFunction('f', fn ($call, &$storage) => $storage = ['k' => []], null);"""
+    files = BROKEN | {"": good, "z/deep": good}
+    for name, code in files.items():
+        app.site.write(f"plugins/{name}/lumo.php", "<?php " + code)
+    (app.folder / "z/loop").symlink_to(app.folder)
+    (app.folder / "z/self").symlink_to("self")
+    # Once to fill the opcode cache, and once from it.
+    first = app.site.inspect(script)
+    page = app.run_files({}, script)
+    assert page == first and (page.status, page.text) == (200, "[null,false,1,null]destroyed")
+    assert [name for name, _ in page.stored] == ["plugins", "deep"] and not page.report.all("error_data")
+    assert page.warnings == [
+        f"Failed to scan {app.folder}/z/self: Too many levels of symbolic links",
+        f"Failed to scan {app.folder}/z/loop: already reached by another path",
+        *(f"Failed to compile {app.folder}/{name}/lumo.php" for name in BROKEN)]
+
+    page = app.run_files({}, script)
+    assert page.report.all("functions") and page.warnings == [f"Failed to scan {app.folder}: No such file or directory"]
+
+
+# Each calls the traced function, whose hundredth call is the one to be broken off.
+CALLERS = {
+    "loop": "function f(int $i) { Last::$ran = $i; return $i; } function run($i) { f($i); }",
+    "callback": "function f($i) { Last::$ran = $i; } function run($i) { array_map('f', [$i]); }",
+    "generator": """function f() { for (;;) Last::$ran = max(0, yield); }
+        function run($i) { static $g = f(); $i ? $g->send($i) : $g->current(); }""",
+}
+LOOP = """class Last { static $ran; function __destruct() { echo ' destroyed'; } } $last = new Last;
+    register_shutdown_function(function () { echo ' ran ', Last::$ran; });
+    try { for ($i = 0; $i < 200; $i++) run($i); echo 'finished'; } catch (Exception $e) { echo $e->getMessage(); }"""
+
+
+@pytest.mark.parametrize("engine", ENGINES)
+def test_exit_and_exceptions_of_callables_reach_the_script(start, engine):
+    site = start(inspector=True, ini=ENGINES[engine])
+    site.write("plugins/lumo.php", """<?php
+        $act = fn ($call) => $call['timesCalled'] == 100 && ($_GET['how'] == 'exit' ? exit('out') : throw new Exception('out'));
+        (new LumoPlugin('p', true))->traceFunction('f', ...($_GET['at'] == 'enter' ? [$act, null] : [null, $act]));""")
+    for caller, code in CALLERS.items():
+        script = site.script(code + LOOP)
+        for how, at, last_run in [(how, *when) for how in ("exit", "throw") for when in (("enter", 99), ("leave", 100))]:
+            page = site.visit(f"{script}?how={how}&at={at}", **site.inspected)
+            assert (page.status, page.text) == (200, f"out ran {last_run} destroyed"), (caller, how, at)
+    # An exception's trace holds the callable's arguments.
+    assert set(site.log("ERROR", "WARNING")) <= {KEPT}
+
+
+def test_a_pending_exception_gives_way_only_to_exit(app):
+    script = "function f() { throw new Exception('own'); } try { f(); } catch (Exception $e) { echo $e->getMessage(); }"
+    assert app.run("$p->traceFunction('f', null, fn () => throw new Exception('other'));", script).text == "own"
+    assert app.run("$p->traceFunction('f', null, fn () => exit('out'));", script).text == "out"
