@@ -76,12 +76,17 @@ def is_recorded(site, request):
     assert last_event == "1" and "strrev" in [record["function"]["name"] for record in trace if "function" in record]
 
 
+def is_inspected(site, request):
+    assert site.visit(PAGES["call loop"], **request).report.one("functions")["functions"]
+
+
 BARE = Variant("bare", options={"extension": False})
 VARIANTS = [
     Variant("idle", (1.25, 2.5, 1.15)),
     monitored("monitored", (1.25, 2.5, 1.15), r"Blog\\(Database|PostRepository)::.*|Counter::value",
               r"PDO(Statement)?::.*|fopen|file_get_contents"),
     Variant("recorded", (1.35, 10, 2.0), RECORDED, check=is_recorded),
+    Variant("inspected", (None, 7, 1.6), {"inspector": True}, lambda site: site.inspected, is_inspected),
 ]
 
 

@@ -14,7 +14,7 @@ from typing import Callable
 from harness import Site, wait_until
 
 EXAMPLES = Path(__file__).parent
-INI = {"orvane.codetracing.enable_request": 1}
+INI = {"orvane.codetracing.enable_request": 1, "orvane.lumo.plugin_dir": EXAMPLES.resolve() / "plugins"}
 MODULES = []
 
 
@@ -31,6 +31,7 @@ STEPS = [
     Step("A failing call, with its card number kept back, and a custom event", "/checkout.php?product=tea"),
     Step("A PHP warning", "/account.php"),
     Step("A request that asks for its code trace", "/basket.php?dump_data=1"),
+    Step("An inspected request, with a plugin", "/checkout.php?product=coffee", lambda site: site.inspected),
 ]
 
 
@@ -64,6 +65,7 @@ class Transcript:
 
 def keep_running(site, transcript):
     print(f"\nThe site is at http://127.0.0.1:{site.server.port}/ and the daemon at {site.daemon.endpoint}.")
+    print(f"To have a page inspected, add ?lumotok={site.token}")
     print(f"Changes to the rules in {site.daemon.config} apply at once. Ctrl-C ends it all.", flush=True)
     while True:
         transcript.show()
@@ -78,7 +80,7 @@ def main():
     for number in (signal.SIGTERM, signal.SIGHUP):
         signal.signal(number, lambda *_: sys.exit())
 
-    site = Site("builtin", INI, (EXAMPLES / "daemon.json").read_text(), MODULES)
+    site = Site("builtin", INI, (EXAMPLES / "daemon.json").read_text(), MODULES, inspector=True)
     site.daemon.options.remove("--json")
     shutil.copytree(EXAMPLES / "site", site.root, dirs_exist_ok=True)
     with contextlib.suppress(KeyboardInterrupt), site:

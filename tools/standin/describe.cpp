@@ -2,9 +2,12 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
+#include <vector>
 
 #include "orvane/rpc/codetrace/v1/codetrace.pb.h"
+#include "orvane/rpc/lumo/v1/lumo.pb.h"
 #include "orvane/rpc/monitor/v1/monitor.pb.h"
 #include "orvane/rpc/php/v1/php.pb.h"
 #include "standin/json.h"
@@ -13,6 +16,7 @@ namespace standin {
 namespace {
 
 namespace codetrace = orvane::rpc::codetrace::v1;
+namespace lumo = orvane::rpc::lumo::v1;
 namespace monitor = orvane::rpc::monitor::v1;
 namespace php = orvane::rpc::php::v1;
 using google::protobuf::Message;
@@ -69,6 +73,16 @@ std::string call_text(const php::Function& function) {
   return fmt::format("{}({})", function.name(), list_text(function.arguments()));
 }
 
+// What is printed for people ends up in logs.
+std::string without_token(std::string url) {
+  constexpr std::string_view kParameter = "lumotok=";
+  for (size_t at = 0; (at = url.find(kParameter, at)) != std::string::npos;) {
+    at += kParameter.size();
+    url.replace(at, url.find('&', at) - at, "...");
+  }
+  return url;
+}
+
 std::string request_started(const php::RequestStartRequest&) {
   return "request started";
 }
@@ -80,7 +94,7 @@ std::string request_ended(const php::RequestEndRequest&) {
 std::string php_event(const php::NotifyRequest& event) {
   if (event.has_rinit_data()) {
     const php::Request& request = event.rinit_data().request();
-    return fmt::format("{} {}", request.method(), request.url());
+    return fmt::format("{} {}", request.method(), without_token(request.url()));
   }
   if (event.has_rshutdown_data()) {
     const php::RShutdownData& data = event.rshutdown_data();
@@ -140,6 +154,30 @@ std::string trace_upload(const codetrace::UploadRequest& upload) {
   return fmt::format("{} bytes of {}", upload.size(), upload.has_add_data() ? "names" : "records");
 }
 
+std::string function_report(const lumo::Functions& report) {
+  const auto own_ms = [](const lumo::Function& function) {
+    return milliseconds(function.stats().exclusive_duration());
+  };
+  std::vector<lumo::Function> slowest(std::min(report.functions_size(), 3));
+  std::ranges::partial_sort_copy(report.functions(), slowest, std::greater(), own_ms, own_ms);
+  std::string text = fmt::format("{} functions called; most time in", report.functions_size());
+  for (const lumo::Function& function : slowest) {
+    text += fmt::format(" {} ({}x, {:.1f} ms)", function.full_name(), function.stats().call_count(),
+                        own_ms(function));
+  }
+  return text;
+}
+
+std::string inspector_data(const lumo::NotifyRequest& event) {
+  if (event.has_functions()) return function_report(event.functions());
+  if (!event.has_storage()) return {};
+  std::string text = fmt::format("plugin {}:", event.storage().plugin_name());
+  for (const lumo::StorageData& data : event.storage().data()) {
+    text += fmt::format(" {} [{}]", data.key(), fmt::join(data.rows(), ", "));
+  }
+  return text;
+}
+
 template <typename T>
 std::string if_type_matches(std::string (*describer)(const T&), const Message& message) {
   const T* typed = google::protobuf::DynamicCastToGenerated<T>(&message);
@@ -153,8 +191,8 @@ std::string by(const Message& message) {
 
 // Each takes its own message class, and may answer with nothing to leave a message to the fallback.
 constexpr std::string (*kDescribers[])(const Message&) = {
-    by<request_started>, by<request_ended>, by<php_event>,
-    by<monitor_event>,   by<trace_notice>,  by<trace_upload>,
+    by<request_started>, by<request_ended>, by<php_event>,      by<monitor_event>,
+    by<trace_notice>,    by<trace_upload>,  by<inspector_data>,
 };
 
 std::string fallback(const Notification& notification) {

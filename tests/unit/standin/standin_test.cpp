@@ -117,9 +117,11 @@ TEST_F(StandinTest, PeopleGetOneShortLineAMessageWhateverCameBefore) {
   }
   php::NotifyRequest event;
   event.mutable_rinit_data()->mutable_request()->set_method("GET");
-  event.mutable_rinit_data()->mutable_request()->set_url("/a\n\x1b[2J" + std::string(5000, 'x'));
+  event.mutable_rinit_data()->mutable_request()->set_url("/a?lumotok=secret&\n\x1b[2J" +
+                                                         std::string(5000, 'x'));
   EXPECT_THAT(report(event),
-              ElementsAre("#1 request started", testing::MatchesRegex(R"(#1 GET /a  \[2Jx{1,200}\.\.\.)"),
+              ElementsAre("#1 request started",
+                          testing::MatchesRegex(R"(#1 GET /a\?lumotok=\.\.\.&  \[2Jx{1,200}\.\.\.)"),
                           "#1 request ended"));
 }
 
@@ -162,6 +164,8 @@ TEST_F(StandinTest, RefusesToStartWrongly) {
       {{"serve", "--listen", "nonsense"}, "cannot listen on nonsense"},
       {{"serve", "--listen", endpoint_.c_str(), "--config", "/absent"}, "cannot read /absent"},
       {{"serve", "--listen", endpoint_.c_str(), "--config", config_.c_str()}, "expected {"},
+      {{"token"}, "usage"},
+      {{"token", "--key", config_.c_str()}, "cannot read a key"},
   };
   for (const auto& [arguments, message] : cases) {
     spawn(arguments);
