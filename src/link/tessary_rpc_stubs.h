@@ -17,6 +17,8 @@ class AsyncStub {
   // No frame may be larger than transport::kMaxFrameSize.
   Status send(Method method, uint64_t token, const google::protobuf::MessageLite& request,
               zeromq::Frames&& frames = {}) const;
+  // For a request that is serialised already.
+  Status send(Method method, uint64_t token, std::string&& payload, zeromq::Frames&& frames = {}) const;
 
  private:
   Tessary::rpc::Queue* queue_;
