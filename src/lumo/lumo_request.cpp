@@ -7,6 +7,7 @@
 #include "lumo/lumo_plugin_class.h"
 #include "lumo/lumo_plugin_manager.h"
 #include "lumo/lumo_service_stub.h"
+#include "lumo/sql/lumo_sql_queries.h"
 #include "ycommon/ylogger.h"
 
 using Tessary::Collector;
@@ -35,6 +36,7 @@ void LumoRequest::rinit() {
   active = access_.rinit();
   if (!active || !request.tracing_enabled) return;
   request.access_token = access_.token().text();
+  if (settings.lumo.collect_sql) sql_ = std::make_unique<Lumo::Sql::Queries>(request);
 
   if (Tessary::RequestHeaders::find("lumo-disable") == "1") {
     YLOG(Debug, "lumo-disable request header detected");
@@ -84,6 +86,7 @@ LumoPluginManager* LumoRequest::plugins() {
 }
 
 void LumoRequest::rshutdown() {
+  if (sql_) sql_->rshutdown();
   release_plugins();
   if (!active || !request.tracing_enabled) return;
   reportRShutdown();

@@ -16,6 +16,10 @@ namespace orvane::rpc::lumo::v1 {
 class NotifyRequest;
 }
 
+namespace Lumo::Sql {
+class Queries;
+}
+
 class LumoRequest {
  public:
   static void minit(int module_number);
@@ -58,4 +62,5 @@ class LumoRequest {
   std::unique_ptr<LumoPluginManager> plugins_;
   bool plugins_released_ = false;
   mutable bool dropped_ = false;
+  std::unique_ptr<Lumo::Sql::Queries> sql_;
 };

@@ -10,9 +10,13 @@ class AsyncLumoServiceStub : public AsyncStub {
  public:
   using AsyncStub::AsyncStub;
 
-  Status Notify(uint64_t token, const NotifyRequest& request) const {
-    return send("orvane.rpc.lumo.v1.LumoService/Notify", token, request);
+  Status Notify(uint64_t token, const NotifyRequest& request) const { return send(kNotify, token, request); }
+  Status Notify(uint64_t token, std::string&& serialized) const {
+    return send(kNotify, token, std::move(serialized));
   }
+
+ private:
+  static constexpr Method kNotify = "orvane.rpc.lumo.v1.LumoService/Notify";
 };
 
 }  // namespace orvane::rpc::lumo::v1

@@ -168,8 +168,20 @@ std::string function_report(const lumo::Functions& report) {
   return text;
 }
 
+std::string sql_report(const lumo::SqlQueries& report) {
+  std::string text;
+  for (const lumo::SqlQuery& query : report.queries()) {
+    if (text.size() > kMaxLength) break;
+    text += text.empty() ? fmt::format("SQL ({}): ", report.queries_size()) : "; ";
+    text += query.text().empty() ? lumo::SqlQuery::Type_Name(query.type()) : query.text();
+    if (query.has_error()) text += " (failed)";
+  }
+  return text;
+}
+
 std::string inspector_data(const lumo::NotifyRequest& event) {
   if (event.has_functions()) return function_report(event.functions());
+  if (event.has_sql_queries()) return sql_report(event.sql_queries());
   if (!event.has_storage()) return {};
   std::string text = fmt::format("plugin {}:", event.storage().plugin_name());
   for (const lumo::StorageData& data : event.storage().data()) {

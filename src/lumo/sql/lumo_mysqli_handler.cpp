@@ -1,0 +1,221 @@
+// The mysqli extension, in its object and its procedural style.
+#include <utility>
+
+#include "lumo/sql/lumo_sql_handler.h"
+
+namespace Lumo::Sql {
+
+namespace {
+
+using enum StatementType;
+
+struct MysqliConnection : Connection {
+  bool autocommit = true;
+  // Groups what runs while autocommit is off, from one commit or rollback to the next.
+  std::shared_ptr<Transaction> autocommit_transaction;
+};
+
+enum class Rows : uint8_t { Unknown, Read };
+
+ParamType get_param_type(char letter) {
+  switch (letter) {
+    case 'b':
+      return ParamType::BLOB;
+    case 'd':
+      return ParamType::DOUBLE;
+    case 'i':
+      return ParamType::INTEGER;
+    default:
+      return ParamType::STRING;
+  }
+}
+
+std::string get_dsn(const Call& call) {
+  constexpr uint32_t kPort = 4;
+  constexpr std::pair<std::string_view, uint32_t> kParts[] = {
+      {"user", 1}, {"host", 0}, {"port", kPort}, {"unix_socket", 5}, {"dbname", 3}};
+  std::string dsn = "mysqli:";
+  std::string_view separator;
+  for (const auto& [key, index] : kParts) {
+    const auto number = integer_of(call.arg(index));
+    const std::string value = index != kPort ? std::string(text_of(call.arg(index)).value_or(""))
+                              : number       ? fmt::to_string(*number)
+                                             : "";
+    if (!value.empty()) dsn += fmt::format("{}{}={}", std::exchange(separator, ";"), key, value);
+  }
+  return dsn;
+}
+
+class MysqliHandler final : public Handler {
+ public:
+  explicit MysqliHandler(Queries& collector)
+      : Handler(collector, DriverType::MYSQLI, Scanner(Scanner::POSITIONAL_PLACEHOLDERS)) {
+    using H = MysqliHandler;
+    constexpr Types kOutcome = MAY_BE_BOOL | MAY_BE_OBJECT;
+    static constexpr Hook<H> kHooks[] = {
+        {"mysqli::__construct", kAlways, &H::on_construct},
+        {"mysqli_connect", kAlways, &H::on_construct},
+        {"mysqli_init", MAY_BE_OBJECT, &H::on_init},
+        {"mysqli::connect", kAlways, &H::on_connect},
+        {"mysqli::real_connect", kAlways, &H::on_connect},
+        {"mysqli_real_connect", MAY_BE_BOOL, &H::on_connect, "$mysql"},
+
+        {"mysqli::query", kOutcome, &H::on_query<false>},
+        {"mysqli_query", kOutcome, &H::on_query<false>, "$mysql"},
+        {"mysqli::real_query", MAY_BE_BOOL, &H::on_query<false>},
+        {"mysqli_real_query", MAY_BE_BOOL, &H::on_query<false>, "$mysql"},
+        {"mysqli::execute_query", kOutcome, &H::on_query<false>},
+        {"mysqli::multi_query", MAY_BE_BOOL, &H::on_query<true>},
+        {"mysqli_multi_query", MAY_BE_BOOL, &H::on_query<true>, "$mysql"},
+
+        {"mysqli::autocommit", MAY_BE_TRUE, &H::on_autocommit},
+        {"mysqli_autocommit", MAY_BE_TRUE, &H::on_autocommit, "$mysql"},
+        {"mysqli::begin_transaction", MAY_BE_BOOL, &H::on_transaction<BEGIN, Rows::Unknown>},
+        {"mysqli_begin_transaction", MAY_BE_BOOL, &H::on_transaction<BEGIN, Rows::Unknown>, "$mysql"},
+        {"mysqli::commit", MAY_BE_BOOL, &H::on_transaction<COMMIT, Rows::Read>},
+        {"mysqli_commit", MAY_BE_BOOL, &H::on_transaction<COMMIT, Rows::Read>, "$mysql"},
+        {"mysqli::rollback", MAY_BE_BOOL, &H::on_transaction<ROLLBACK, Rows::Unknown>},
+        {"mysqli_rollback", MAY_BE_BOOL, &H::on_transaction<ROLLBACK, Rows::Read>, "$mysql"},
+
+        {"mysqli::stmt_init", MAY_BE_OBJECT, &H::on_prepare},
+        {"mysqli_stmt_init", MAY_BE_OBJECT, &H::on_prepare, "$mysql"},
+        {"mysqli::prepare", MAY_BE_OBJECT, &H::on_prepare},
+        {"mysqli_prepare", MAY_BE_OBJECT, &H::on_prepare, "$mysql"},
+        {"mysqli_stmt::__construct", kAlways, &H::on_stmt_construct},
+        {"mysqli_stmt::prepare", MAY_BE_TRUE, &H::on_stmt_prepare},
+        {"mysqli_stmt_prepare", MAY_BE_TRUE, &H::on_stmt_prepare, "$statement"},
+        {"mysqli_stmt::bind_param", MAY_BE_TRUE, &H::on_stmt_bind_param},
+        {"mysqli_stmt_bind_param", MAY_BE_TRUE, &H::on_stmt_bind_param, "$statement"},
+        {"mysqli_stmt::execute", MAY_BE_BOOL, &H::on_stmt_execute},
+        {"mysqli_stmt_execute", MAY_BE_BOOL, &H::on_stmt_execute, "$statement"},
+        // Here the driver lets go of the bound variables.
+        {"mysqli_stmt::close", MAY_BE_TRUE, &H::on_release},
+        {"mysqli_stmt_close", MAY_BE_TRUE, &H::on_release, "$statement"},
+    };
+    install("mysqli", kHooks);
+  }
+
+ private:
+  static constexpr uint32_t kPassword = 2;
+
+  std::string get_error_message(zval* subject) const override {
+    return std::string(read_property(subject, "error").asString().view());
+  }
+
+  void finish(const Call& call, MysqliConnection& connection, Statement&& made, Rows rows) {
+    if (settle(made, !call.failed(), call.subject()) && rows == Rows::Read) {
+      made.set_affected_rows(
+          integer_of(read_property(call.subject(), "affected_rows").get()).value_or(kUnknownRows));
+    }
+    if (!connection.autocommit) join_autocommit_transaction(connection, made);
+    finalize_query(std::move(made));
+  }
+
+  // Whether the statement succeeded makes no difference here.
+  void join_autocommit_transaction(MysqliConnection& connection, Statement& made) {
+    std::shared_ptr<Transaction>& open = connection.autocommit_transaction;
+    if (!made.transaction) {
+      if (!open && !made.ends_transaction()) open = queries.add_transaction();
+      made.transaction = open;
+      if (open && made.affected_rows >= 0) open->add_affected_rows(made.affected_rows);
+    }
+    if (made.ends_transaction()) open = nullptr;
+  }
+
+  void on_construct(const Call& call) {
+    note_password(call.arg(kPassword));
+    const zval* object = call.is_method() ? call.subject() : call.result();
+    if (is_of(object, MAY_BE_OBJECT)) add_connection<MysqliConnection>(object, get_dsn(call));
+  }
+
+  void on_init(const Call& call) { add_connection<MysqliConnection>(call.result(), ""); }
+
+  void on_connect(const Call& call) {
+    note_password(call.arg(kPassword));
+    if (!is_of(call.result(), MAY_BE_TRUE)) return;
+    if (const auto connection = connection_of(call.subject())) connection->dsn = get_dsn(call);
+  }
+
+  template <bool kSeveral>
+  void on_query(const Call& call) {
+    const auto connection = connection_of<MysqliConnection>(call.subject());
+    const auto sql = connection ? text_of(call.require(0, MAY_BE_STRING, "$query")) : std::nullopt;
+    if (!sql) return;
+    // Only execute_query has an array there.
+    Statement made = query(call, connection, *sql, array_of(call.arg(1)));
+    if (kSeveral) made.type = OTHER;
+    finish(call, *connection, std::move(made), Rows::Read);
+  }
+
+  template <StatementType kType, Rows kRows>
+  void on_transaction(const Call& call) {
+    const auto connection = connection_of<MysqliConnection>(call.subject());
+    if (connection) finish(call, *connection, statement(call, connection, kType), kRows);
+  }
+
+  // Both statements are finished while autocommit is off: one opens its transaction and the other ends it.
+  void on_autocommit(const Call& call) {
+    const auto connection = connection_of<MysqliConnection>(call.subject());
+    if (!connection) return;
+    const zval* enable = call.is_method() ? call.arg(0) : call.require(0, MAY_BE_BOOL, "$enable");
+    if (!is_of(enable, MAY_BE_BOOL)) return;
+    const bool on = is_of(enable, MAY_BE_TRUE);
+    connection->autocommit &= on;
+    finish(
+        call, *connection,
+        statement(call, connection, on ? COMMIT : BEGIN, on ? "SET autocommit = ON" : "SET autocommit = OFF"),
+        Rows::Unknown);
+    connection->autocommit = on;
+  }
+
+  void on_prepare(const Call& call) {
+    const auto connection = connection_of<MysqliConnection>(call.subject());
+    if (connection) prepare(call, connection, call.result(), text_of(call.arg(0)).value_or(""));
+  }
+
+  void on_stmt_construct(const Call& call) {
+    if (!is_of(call.arg(0), MAY_BE_OBJECT)) {
+      YLOG(Error, "{}", call.count() == 0 ? "Invalid number of arguments" : "No PHP mysqli object");
+    } else if (const auto connection = connection_of<MysqliConnection>(call.arg(0))) {
+      prepare(call, connection, call.subject(), text_of(call.arg(1)).value_or(""));
+    }
+  }
+
+  void on_stmt_prepare(const Call& call) {
+    const auto prepared = prepared_of(call.subject());
+    if (!prepared) return;
+    if (std::exchange(prepared->executed, false)) prepared->duration = {};
+    prepared->duration += call.duration();
+    prepared->set_sql(text_of(call.arg(0)).value_or(""));
+    prepared->params.clear();
+  }
+
+  void on_stmt_bind_param(const Call& call) {
+    const auto prepared = prepared_of(call.subject());
+    if (!prepared) return;
+    const std::string_view letters = text_of(call.arg(0)).value_or("");
+    prepared->duration += call.duration();
+    for (uint32_t i = 0; i + 1 < call.count(); ++i) {
+      prepared->params.bind(i, call.variable(i + 1), get_param_type(i < letters.size() ? letters[i] : 's'));
+    }
+  }
+
+  void on_stmt_execute(const Call& call) {
+    const auto prepared = prepared_of(call.subject());
+    const auto connection = prepared ? connection_of(*prepared, "No Lumo database object") : nullptr;
+    if (!connection) return;
+    if (zend_array* values = array_of(call.arg(0))) {
+      prepared->params.clear();
+      prepared->params.bind_list(values);
+    }
+    finish(call, static_cast<MysqliConnection&>(*connection), execution(call, *prepared), Rows::Read);
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<Handler> make_mysqli_handler(Queries& queries) {
+  return std::make_unique<MysqliHandler>(queries);
+}
+
+}  // namespace Lumo::Sql

@@ -1,0 +1,258 @@
+// The pgsql extension. Some of its calls may leave the connection out, and some only send a statement, whose
+// outcome pg_get_result brings later.
+#include <deque>
+#include <utility>
+
+#include "lumo/sql/lumo_pgsql_table_text.h"
+#include "lumo/sql/lumo_sql_handler.h"
+#include "ycommon/ystring_map.h"
+
+namespace Lumo::Sql {
+
+namespace {
+
+using enum StatementType;
+
+// The extension's PGSQL_ constants.
+constexpr zend_long kConnectForceNew = 0x2;
+constexpr zend_long kConnectAsync = 0x4;
+constexpr zend_long kDmlAsync = 0x400;
+constexpr zend_long kDmlString = 0x800;
+
+enum class Mode : uint8_t { Wait, Send };
+
+struct PgsqlConnection : Connection {
+  explicit PgsqlConnection(Handler& owner) : handler(owner) {}
+
+  void rshutdown() override { flush_pending_queries(); }
+
+  Statement pop_async_query() {
+    Statement oldest = std::move(async_queries.front());
+    async_queries.pop_front();
+    return oldest;
+  }
+
+  // Closes the oldest statements with their outcome unknown. The caller must hold the connection.
+  void flush_pending_queries(size_t count = SIZE_MAX) {
+    for (; count > 0 && !async_queries.empty(); --count) {
+      async_queries.front().status = QueryStatus::UNKNOWN;
+      handler.finalize_query(pop_async_query());
+    }
+  }
+
+  Handler& handler;
+  YUtils::StringMap<std::shared_ptr<Prepared>> prepared_queries;
+  // Sent and not answered yet, oldest first.
+  std::deque<Statement> async_queries;
+};
+
+// Unknown for anything but a result object.
+int64_t get_affected_rows(zval* result) {
+  if (!is_of(result, MAY_BE_OBJECT)) return kUnknownRows;
+  return integer_of(call_function("pg_affected_rows", result).get()).value_or(kUnknownRows);
+}
+
+class PgsqlHandler final : public Handler {
+ public:
+  explicit PgsqlHandler(Queries& collector)
+      : Handler(collector, DriverType::PGSQL, Scanner(Scanner::NUMBERED_PLACEHOLDERS)) {
+    using H = PgsqlHandler;
+    using enum Mode;
+    constexpr Types kOutcome = MAY_BE_BOOL | MAY_BE_LONG | MAY_BE_OBJECT;
+    constexpr Types kTableOutcome = MAY_BE_BOOL | MAY_BE_STRING | MAY_BE_ARRAY | MAY_BE_OBJECT;
+    static constexpr Hook<H> kHooks[] = {
+        {"pg_connect", kAlways, &H::on_connect},
+        {"pg_pconnect", kAlways, &H::on_connect},
+        {"pg_query", kOutcome, &H::on_query<Wait>},
+        {"pg_exec", kOutcome, &H::on_query<Wait>},
+        {"pg_send_query", kOutcome, &H::on_query<Send>},
+        {"pg_query_params", kOutcome, &H::on_query_params<Wait>},
+        {"pg_send_query_params", kOutcome, &H::on_query_params<Send>},
+        {"pg_prepare", MAY_BE_TRUE | MAY_BE_OBJECT, &H::on_prepare<Wait>},
+        {"pg_send_prepare", MAY_BE_TRUE | MAY_BE_OBJECT, &H::on_prepare<Send>},
+        {"pg_execute", kOutcome, &H::on_execute<Wait>},
+        {"pg_send_execute", kOutcome, &H::on_execute<Send>},
+        {"pg_insert", kTableOutcome, &H::on_table<INSERT>, "$connection"},
+        {"pg_select", kTableOutcome, &H::on_table<SELECT>, "$connection"},
+        {"pg_delete", kTableOutcome, &H::on_table<DELETE>, "$connection"},
+        {"pg_update", kTableOutcome, &H::on_table<UPDATE>, "$connection"},
+        {"pg_get_result", MAY_BE_OBJECT, &H::on_get_result, "$connection"},
+    };
+    install("pgsql", kHooks);
+  }
+
+ private:
+  using Link = std::shared_ptr<PgsqlConnection>;
+
+  std::string get_error_message(zval* connection) const override {
+    return std::string(call_function("pg_last_error", connection).asString().view());
+  }
+
+  // For a call that takes `count` arguments after an optional connection, and is left numbered from those.
+  Link get_database_arg(Call& call, uint32_t count) const {
+    Link connection;
+    if (call.count() > count) {
+      if (call.take_subject("$connection"))
+        connection = queries.tracker.find<PgsqlConnection>(call.subject());
+    } else if (connection = default_connection_.lock(); !connection || Z_ISUNDEF(connection->object)) {
+      YLOG(Error, "No default database connection");
+      connection = nullptr;
+    }
+    if (!connection) YLOG(Error, " {}", kNoConnection);
+    return connection;
+  }
+
+  // A send gives 0 when it could not send it all.
+  void settle_call(const Call& call, PgsqlConnection& connection, Statement& made) const {
+    if (settle(made, !call.failed() && integer_of(call.result()) != 0, &connection.object)) {
+      const zend_array* rows = array_of(call.result());
+      made.set_affected_rows(rows ? zend_hash_num_elements(rows) : get_affected_rows(call.result()));
+    }
+  }
+
+  void finish(const Call& call, PgsqlConnection& connection, Statement&& made, Mode mode) {
+    settle_call(call, connection, made);
+    made.async |= mode == Mode::Send;
+    if (made.succeeded()) {
+      connection.flush_pending_queries();
+      if (mode == Mode::Send) return connection.async_queries.push_back(std::move(made));
+    } else if (mode == Mode::Send) {
+      connection.flush_pending_queries(1);
+    }
+    finalize_query(std::move(made));
+  }
+
+  // Each statement of a text that was sent has a result of its own. A transaction record keeps several
+  // together.
+  void split_pending_query(PgsqlConnection& connection) {
+    Statement whole = connection.pop_async_query();
+    const std::string text = std::exchange(whole.text, {});
+    std::string_view sql;
+    for (size_t position = 0; !(sql = Scanner::get_next_statement(text, position)).empty();) {
+      Statement& piece = connection.async_queries.emplace_back(whole);
+      piece.type = get_statement_type(sql);
+      piece.text = sql;
+      whole.duration = {};
+    }
+    if (connection.async_queries.size() < 2) return;
+    const auto group = queries.add_transaction();
+    for (Statement& piece : connection.async_queries) piece.transaction = group;
+  }
+
+  void on_connect(const Call& call) {
+    const zend_long flags = integer_of(call.arg(1)).value_or(0);
+    std::string dsn =
+        fmt::format("pgsql:{}{}", without_secrets(clean_pgsql_dsn(text_of(call.arg(0)).value_or(""))),
+                    flags & kConnectAsync ? " async" : "");
+    if (!is_of(call.result(), MAY_BE_OBJECT)) return;
+    const Link known =
+        flags & kConnectForceNew ? nullptr : queries.tracker.find<PgsqlConnection>(call.result());
+    YLOG(Debug, "{} pgsql connection with dsn {}", known ? "Re-using existing" : "Creating new", dsn);
+    default_connection_ =
+        known ? known
+              : add_connection(call.result(), std::move(dsn), std::make_shared<PgsqlConnection>(*this));
+  }
+
+  template <Mode kMode>
+  void on_query(const Call& given) {
+    Call call = given;
+    const Link connection = get_database_arg(call, 1);
+    const auto sql = connection ? text_of(call.require(0, MAY_BE_STRING, "$query")) : std::nullopt;
+    if (!sql) return;
+    const bool sent = kMode == Mode::Send && is_of(call.result(), MAY_BE_TRUE);
+    finish(call, *connection, query(call, connection, *sql), kMode);
+    if (sent && !sql->empty()) split_pending_query(*connection);
+  }
+
+  template <Mode kMode>
+  void on_query_params(const Call& given) {
+    Call call = given;
+    const Link connection = get_database_arg(call, 2);
+    const auto sql = connection ? text_of(call.require(0, MAY_BE_STRING, "$query")) : std::nullopt;
+    zend_array* values = sql ? array_of(call.require(1, MAY_BE_ARRAY, "$params")) : nullptr;
+    if (sql && values) finish(call, *connection, query(call, connection, *sql, values), kMode);
+  }
+
+  template <Mode kMode>
+  void on_prepare(const Call& given) {
+    Call call = given;
+    const Link connection = get_database_arg(call, 2);
+    const auto name = connection ? text_of(call.require(0, MAY_BE_STRING, "$stmtname")) : std::nullopt;
+    const auto sql = name ? text_of(call.require(1, MAY_BE_STRING, "$query")) : std::nullopt;
+    if (!name || !sql) return;
+    auto prepared = prepare(call, connection, nullptr, *sql);
+    prepared->async = kMode == Mode::Send;
+    connection->prepared_queries[std::string(*name)] = std::move(prepared);
+  }
+
+  template <Mode kMode>
+  void on_execute(const Call& given) {
+    Call call = given;
+    zend_array* values = array_of(call.require(2, MAY_BE_ARRAY, "$params"));
+    if (!values || !call.take_subject("$connection")) return;
+    const auto name = text_of(call.require(0, MAY_BE_STRING, "$stmtname"));
+    const Link connection = name ? connection_of<PgsqlConnection>(call.subject()) : nullptr;
+    if (!name || !connection) return;
+    const auto found = connection->prepared_queries.find(*name);
+    if (found == connection->prepared_queries.end()) {
+      YLOG(Error, "No Lumo SQL Statement object with the name {}", *name);
+      return;
+    }
+    Prepared& prepared = *found->second;
+    finish(call, *connection, execution(call, prepared, with_values(prepared.sql, values)), kMode);
+  }
+
+  template <StatementType kType>
+  void on_table(const Call& call) {
+    record_table_call(call, kType);
+  }
+
+  void record_table_call(const Call& call, StatementType type) {
+    const Link connection = connection_of<PgsqlConnection>(call.subject());
+    const auto table = connection ? text_of(call.require(0, MAY_BE_STRING, "$table_name")) : std::nullopt;
+    if (!table) return;
+    uint32_t next = 1;
+    const auto take = [&](zend_array*& array, std::string_view parameter) {
+      array = array_of(call.require(next++, MAY_BE_ARRAY, parameter));
+      return array != nullptr;
+    };
+    zend_array* values = nullptr;
+    zend_array* conditions = nullptr;
+    if ((type == INSERT || type == UPDATE) && !take(values, "$values")) return;
+    if (type != INSERT && !take(conditions, "$conditions")) return;
+    const zend_long flags = integer_of(call.arg(next)).value_or(0);
+    if (flags & kDmlString) return;
+
+    Statement made = statement(call, connection, type, table_function_text(type, *table, values, conditions));
+    if (type == UPDATE || type == DELETE) {
+      return finish(call, *connection, std::move(made), flags & kDmlAsync ? Mode::Send : Mode::Wait);
+    }
+    settle_call(call, *connection, made);
+    finalize_query(std::move(made));
+  }
+
+  void on_get_result(const Call& call) {
+    const Link connection = connection_of<PgsqlConnection>(call.subject());
+    if (!connection || connection->async_queries.empty()) return;
+    Statement answered = connection->pop_async_query();
+    answered.duration += call.duration();
+    answered.error = call_function("pg_result_error", call.result()).asString().view();
+    const bool failed = !answered.error.empty();
+    answered.status = failed ? QueryStatus::ERROR : QueryStatus::SUCCESS;
+    if (!failed) answered.set_affected_rows(get_affected_rows(call.result()));
+    finalize_query(std::move(answered));
+    // The server skips the rest of a text after an error.
+    if (failed) connection->flush_pending_queries();
+  }
+
+  // That of the last pg_connect or pg_pconnect.
+  std::weak_ptr<PgsqlConnection> default_connection_;
+};
+
+}  // namespace
+
+std::unique_ptr<Handler> make_pgsql_handler(Queries& queries) {
+  return std::make_unique<PgsqlHandler>(queries);
+}
+
+}  // namespace Lumo::Sql

@@ -1,0 +1,17 @@
+// SQL for the calls of pg_insert, pg_select, pg_update and pg_delete, which take arrays in place of it. The
+// text is only shown, so nothing in it is escaped. Request thread only.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "core/php/engine.h"
+#include "lumo/sql/lumo_sql_scanner.h"
+
+namespace Lumo::Sql {
+
+// An insert has no conditions; a select and a delete have no values.
+std::string table_function_text(StatementType type, std::string_view table, zend_array* values,
+                                zend_array* conditions);
+
+}  // namespace Lumo::Sql

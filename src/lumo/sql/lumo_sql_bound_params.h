@@ -1,0 +1,51 @@
+// The values bound to a statement, and the statement's text with them in place. Request thread only.
+//
+// A plain value is written out when it is bound, and not kept. A variable is kept, to be read at each
+// execution, and must be let go of when the driver lets go of it: a reference that only we hold would change
+// how the script's arrays are copied and when its objects die. Letting go can run the script's destructors.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "core/php/yval.h"
+#include "lumo/sql/lumo_sql_scanner.h"
+
+namespace Lumo::Sql {
+
+// How a value is shown. Null has no form of its own: it is converted like any other value.
+enum class ParamType : uint8_t { STRING, INTEGER, DOUBLE, BOOLEAN, BLOB };
+
+class BoundParams {
+ public:
+  // A position from 0, or a name as the text has it.
+  using Key = std::variant<int64_t, std::string>;
+
+  // Longer texts are cut to `limit` bytes.
+  explicit BoundParams(size_t limit) : limit_(limit) {}
+
+  // A reference binds the variable.
+  void bind(Key key, zval* value, ParamType type = ParamType::STRING);
+  // As texts, each at the position that its key gives; an element with a name is left out.
+  void bind_list(zend_array* values);
+  void clear();
+
+  std::string substitute(std::string_view sql, const Scanner& scanner) const;
+
+ private:
+  struct BoundParam {
+    YVal variable;
+    ParamType type = ParamType::STRING;
+    std::string shown;
+  };
+
+  std::string show(zval* value, ParamType type) const;
+
+  size_t limit_;
+  std::map<Key, BoundParam> params_;
+};
+
+}  // namespace Lumo::Sql

@@ -1,0 +1,71 @@
+// A call of a database function as its hook sees it, and the calls that a hook makes into the driver. Request
+// thread only, inside the hook.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/php/tessary_php_frame.h"
+#include "core/php/yval.h"
+
+namespace Lumo::Sql {
+
+// A set of the engine's MAY_BE_ bits.
+using Types = uint32_t;
+
+inline bool is_of(const zval* value, Types types) {
+  return value && (types & 1U << Z_TYPE_P(value)) != 0;
+}
+
+// Nothing for a value that is missing or of another type.
+std::optional<std::string_view> text_of(const zval* value);
+std::optional<zend_long> integer_of(const zval* value);
+zend_array* array_of(const zval* value);
+
+class Call {
+ public:
+  // The frame must be live.
+  explicit Call(const Tessary::PhpFrame& frame);
+
+  // Has a function's first argument stand for the object of a method, so that both forms number the other
+  // arguments alike. False, and logged, when it is not an object or a resource.
+  bool take_subject(std::string_view parameter);
+
+  // The object of a method, or what stands for it.
+  zval* subject() const { return subject_; }
+  bool is_method() const { return frame_.this_value() != nullptr; }
+
+  uint32_t count() const { return ZEND_CALL_NUM_ARGS(frame_.execute_data()) - first_; }
+  // Null when it was not passed. Sensitive arguments are not hidden.
+  zval* arg(uint32_t index) const;
+  // The reference itself, for an argument passed by reference.
+  zval* variable(uint32_t index) const;
+  // Null, and logged, when it is missing or of another type.
+  zval* require(uint32_t index, Types types, std::string_view parameter) const;
+
+  // Null when the driver refused the call with an Error. When it ends in any other exception, the driver's
+  // own or one that an error handler made of its warning, the result is false, as it would be without.
+  zval* result() const { return result_; }
+  bool failed() const { return is_of(result_, MAY_BE_FALSE); }
+  bool is_result_used() const;
+  YTime::Duration duration() const { return frame_.duration(); }
+
+ private:
+  const Tessary::PhpFrame& frame_;
+  zval* subject_;
+  zval* result_;
+  uint32_t first_ = 0;
+};
+
+// These reach only the driver's own code, never a subclass's. They raise nothing and leave a pending
+// exception as it is; the value is undefined when the driver refuses, as on a closed connection. `label` is
+// for the log.
+YVal call_function(std::string_view name, zval* argument);
+YVal call_method(zval* object, std::string_view name, std::string_view label);
+YVal read_property(zval* object, std::string_view name);
+
+// From an array of the state, the code and the message.
+std::string sqlstate_text(zend_array* error);
+
+}  // namespace Lumo::Sql

@@ -1,0 +1,101 @@
+#include "lumo/sql/lumo_sql_handler.h"
+
+#include <utility>
+
+namespace Lumo::Sql {
+
+void Handler::subscribe(std::string_view name, Types results, Tessary::CallCallback callback) {
+  Tessary::ExecHandler& calls = queries.request.globals.execHandler;
+  results == kBefore ? calls.onEnterInternalFunction(name, std::move(callback))
+                     : calls.onLeaveInternalFunction(name, std::move(callback));
+}
+
+std::optional<Call> Handler::admit(const Tessary::PhpFrame& frame, std::string_view name, Types results,
+                                   std::string_view subject) const {
+  if (!queries.is_enabled() || !frame.is_live()) return std::nullopt;
+  if (YLogger::enabled(YLogger::Level::Verbose) && !log_name(name).empty())
+    YLOG(Verbose, "{}", log_name(name));
+  Call call(frame);
+  if (results != kAlways && results != kBefore && !is_of(call.result(), results)) return std::nullopt;
+  if (!subject.empty() && !call.take_subject(subject)) return std::nullopt;
+  return call;
+}
+
+std::string Handler::without_secrets(CleanDsn dsn) {
+  for (const std::string& secret : dsn.secrets) queries.add_secret(secret);
+  return std::move(dsn.text);
+}
+
+std::shared_ptr<Connection> Handler::connection_of(const Prepared& prepared, std::string_view complaint) {
+  auto connection = prepared.connection.lock();
+  if (!connection) YLOG(Error, "{}", complaint);
+  return connection;
+}
+
+std::string Handler::with_values(std::string_view sql, zend_array* values) const {
+  BoundParams params(queries.bound_value_limit());
+  params.bind_list(values);
+  return params.substitute(sql, scanner);
+}
+
+Statement Handler::statement(const Call& call, const std::shared_ptr<Connection>& connection,
+                             StatementType type, std::string text) {
+  Statement made;
+  made.connection = connection;
+  made.transaction = connection ? connection->open_transaction : nullptr;
+  made.type = type;
+  made.text = std::move(text);
+  made.duration = call.duration();
+  made.backtrace = queries.backtrace();
+  return made;
+}
+
+Statement Handler::query(const Call& call, const std::shared_ptr<Connection>& connection,
+                         std::string_view sql, zend_array* values) {
+  return statement(call, connection, get_statement_type(sql), with_values(sql, values));
+}
+
+Statement Handler::execution(const Call& call, Prepared& prepared, std::optional<std::string> text) {
+  Statement made = statement(call, prepared.connection.lock(), prepared.type,
+                             text ? std::move(*text) : prepared.params.substitute(prepared.sql, scanner));
+  made.async = prepared.async;
+  made.duration += std::exchange(prepared.duration, {});
+  prepared.executed = true;
+  return made;
+}
+
+bool Handler::settle(Statement& statement, bool succeeded, zval* subject) const {
+  statement.status = succeeded ? QueryStatus::SUCCESS : QueryStatus::ERROR;
+  if (succeeded) return true;
+  statement.error = get_error_message(subject);
+  if (statement.error.empty() && Tessary::is_throwable(EG(exception))) {
+    statement.error = Tessary::exception_message(EG(exception));
+  }
+  return false;
+}
+
+Statement* Handler::finalize_query(Statement&& statement) {
+  if (const auto connection = statement.succeeded() ? statement.connection.lock() : nullptr) {
+    if (!statement.transaction && statement.type == StatementType::BEGIN) {
+      statement.transaction = connection->open_transaction = queries.add_transaction();
+    } else if (statement.transaction && statement.ends_transaction()) {
+      connection->open_transaction = nullptr;
+    }
+  }
+  if (statement.transaction) statement.transaction->duration += statement.duration;
+  return queries.add_statement(std::move(statement));
+}
+
+void Handler::record_transaction_call(const Call& call, StatementType type, std::string_view complaint) {
+  const auto connection = connection_of(call.subject(), complaint);
+  if (!connection) return;
+  Statement made = statement(call, connection, type);
+  settle(made, !call.failed(), call.subject());
+  finalize_query(std::move(made));
+}
+
+void Handler::on_close(const Call& call) {
+  if (const auto connection = connection_of(call.subject())) connection->closed = true;
+}
+
+}  // namespace Lumo::Sql

@@ -1,0 +1,82 @@
+// What a request did with its databases, as it will be reported. Request thread only.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "core/php/engine.h"
+#include "lumo/sql/lumo_sql_backtrace.h"
+#include "lumo/sql/lumo_sql_scanner.h"
+#include "lumo/sql/lumo_sql_tracker.h"
+#include "orvane/rpc/lumo/v1/sql.pb.h"
+#include "ycommon/ytime.h"
+
+namespace Lumo::Sql {
+
+namespace pb = orvane::rpc::lumo::v1;
+
+// The numbers are those of the report.
+enum class DriverType : uint8_t { PDO, MYSQLI, PGSQL, SQLITE, SQLSRV, OCI8 };
+enum class QueryStatus : uint8_t { SUCCESS, ERROR, UNKNOWN };
+
+inline constexpr int64_t kUnknownRows = -1;
+
+struct Transaction {
+  // An unknown count stands for 0, and the sum never falls below that.
+  void add_affected_rows(int64_t rows);
+  void to_protobuf(pb::SqlTransaction& message) const;
+
+  int32_t id = 0;
+  int64_t affected_rows = kUnknownRows;
+  YTime::Duration duration{};
+};
+
+struct Connection : Resource {
+  void on_php_resource_released() override;
+  // The request ends.
+  virtual void rshutdown() {}
+  void to_protobuf(pb::SqlConnection& message) const;
+
+  int32_t id = 0;
+  DriverType driver{};
+  // Empty until it has connected.
+  std::string dsn;
+  // The script's object, not counted; undefined for a resource and once the object is gone.
+  zval object{};
+  // One that the script closed is reported even after it lets go of it.
+  bool closed = false;
+  bool abandoned = false;
+  // The collector's flag that some connection is abandoned.
+  bool* any_abandoned = nullptr;
+  std::shared_ptr<Transaction> open_transaction;
+};
+
+// One SQL text that was run, one execution of a prepared statement, or one transaction call.
+struct Statement {
+  // The changes are passed on to the transaction that it belongs to at that moment. A negative count cannot
+  // be set.
+  void set_affected_rows(int64_t rows);
+  void add_affected_rows(int64_t rows);
+  void reset_affected_rows();
+
+  bool succeeded() const { return status == QueryStatus::SUCCESS; }
+  bool ends_transaction() const { return type == StatementType::COMMIT || type == StatementType::ROLLBACK; }
+
+  // All but the backtrace, which is encoded already.
+  void to_protobuf(pb::SqlQuery& message) const;
+
+  std::weak_ptr<Connection> connection;
+  std::shared_ptr<Transaction> transaction;
+  StatementType type = StatementType::OTHER;
+  QueryStatus status = QueryStatus::UNKNOWN;
+  bool async = false;
+  // With the bound values in place.
+  std::string text;
+  std::string error;
+  YTime::Duration duration{};
+  int64_t affected_rows = kUnknownRows;
+  std::shared_ptr<Backtrace> backtrace;
+};
+
+}  // namespace Lumo::Sql

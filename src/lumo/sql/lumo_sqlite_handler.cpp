@@ -1,0 +1,167 @@
+// The sqlite3 extension. The rows of a result are counted as the script fetches them.
+#include <utility>
+
+#include "lumo/sql/lumo_sql_handler.h"
+
+namespace Lumo::Sql {
+
+namespace {
+
+using enum StatementType;
+
+struct SqliteResult : Resource {
+  explicit SqliteResult(Statement& producer) : statement(producer) {}
+
+  Statement& statement;
+};
+
+std::string get_param_name(std::string_view name) {
+  return fmt::format("{}{}", name.starts_with(':') || name.starts_with('@') ? "" : ":", name);
+}
+
+// From the SQLITE3_ constants.
+ParamType get_param_type(zend_long type) {
+  switch (type) {
+    case 1:
+      return ParamType::INTEGER;
+    case 2:
+      return ParamType::DOUBLE;
+    case 4:
+      return ParamType::BLOB;
+    default:
+      return ParamType::STRING;
+  }
+}
+
+// A query whose result the script does not use gives false even when it went well.
+bool query_succeeded(const Call& call) {
+  if (!call.failed()) return true;
+  if (EG(exception) || call.is_result_used()) return false;
+  return integer_of(call_method(call.subject(), "lasterrorcode", "`SQLite3::lastErrorCode`").get()) == 0;
+}
+
+class SqliteHandler final : public Handler {
+ public:
+  explicit SqliteHandler(Queries& collector)
+      : Handler(collector, DriverType::SQLITE,
+                Scanner(Scanner::POSITIONAL_PLACEHOLDERS | Scanner::NAMED_PLACEHOLDERS)) {
+    using H = SqliteHandler;
+    static constexpr Hook<H> kHooks[] = {
+        {"SQLite3::__construct", kAlways, &H::on_open},
+        {"SQLite3::open", kAlways, &H::on_open},
+        {"SQLite3::close", MAY_BE_TRUE, &H::on_close},
+        {"SQLite3::exec", MAY_BE_BOOL, &H::on_query<Kind::Exec>},
+        {"SQLite3::query", MAY_BE_FALSE | MAY_BE_OBJECT, &H::on_query<Kind::Query>},
+        {"SQLite3::querySingle", MAY_BE_ANY, &H::on_query<Kind::Single>},
+        {"SQLite3::prepare", MAY_BE_OBJECT, &H::on_prepare},
+        {"SQLite3Stmt::__construct", kAlways, &H::on_stmt_construct},
+        {"SQLite3Stmt::bindParam", MAY_BE_TRUE, &H::on_stmt_bind},
+        {"SQLite3Stmt::bindValue", MAY_BE_TRUE, &H::on_stmt_bind},
+        {"SQLite3Stmt::clear", MAY_BE_TRUE, &H::on_stmt_clear},
+        {"SQLite3Stmt::close", MAY_BE_TRUE, &H::on_release},
+        {"SQLite3Stmt::execute", MAY_BE_FALSE | MAY_BE_OBJECT, &H::on_stmt_execute},
+        {"SQLite3Stmt::reset", kAlways, &H::on_stmt_reset},
+        {"SQLite3Result::fetchArray", MAY_BE_ARRAY, &H::on_result_fetch_array},
+        {"SQLite3Result::finalize", MAY_BE_TRUE, &H::on_release},
+        {"SQLite3Result::reset", MAY_BE_TRUE, &H::on_result_reset},
+    };
+    install("sqlite3", kHooks);
+  }
+
+ private:
+  enum class Kind : uint8_t { Exec, Query, Single };
+
+  std::string_view log_name(std::string_view function) const override { return function; }
+
+  std::string get_error_message(zval* database) const override {
+    return std::string(call_method(database, "lasterrormsg", "`SQLite3::lastErrorMsg`").asString().view());
+  }
+
+  void finish(const Call& call, Connection& connection, Statement&& made, bool succeeded) {
+    const bool changes = made.type == INSERT || made.type == UPDATE || made.type == DELETE;
+    if (settle(made, succeeded, &connection.object) && changes && made.affected_rows < 0) {
+      const YVal count = call_method(&connection.object, "changes", "`SQLite3::changes`");
+      made.set_affected_rows(integer_of(count.get()).value_or(kUnknownRows));
+    }
+    Statement* reported = finalize_query(std::move(made));
+    if (reported && !changes && is_of(call.result(), MAY_BE_OBJECT)) {
+      queries.tracker.attach(call.result(), std::make_shared<SqliteResult>(*reported));
+    }
+  }
+
+  void on_open(const Call& call) {
+    note_password(call.arg(2));
+    // An object that is open refuses to open another file, and goes on with its own.
+    const auto current = queries.tracker.find<Connection>(call.subject());
+    if (EG(exception) && current && !current->closed) return;
+    add_connection(call.subject(), fmt::format("sqlite3:{}", text_of(call.arg(0)).value_or("")));
+  }
+
+  template <Kind kKind>
+  void on_query(const Call& call) {
+    const auto connection = connection_of(call.subject());
+    const auto sql = connection ? text_of(call.require(0, MAY_BE_STRING, "$query")) : std::nullopt;
+    if (!sql) return;
+    Statement made = query(call, connection, *sql);
+    if (kKind == Kind::Single && !call.failed()) {
+      const zend_array* row = array_of(call.result());
+      const bool none = row ? zend_hash_num_elements(row) == 0 : is_of(call.result(), MAY_BE_NULL);
+      made.set_affected_rows(none ? 0 : 1);
+    }
+    finish(call, *connection, std::move(made), kKind == Kind::Exec ? !call.failed() : query_succeeded(call));
+  }
+
+  void record_prepare(const Call& call, const zval* database, const zval* owner, uint32_t sql_index) {
+    const auto connection = connection_of(database);
+    const auto sql = connection ? text_of(call.require(sql_index, MAY_BE_STRING, "$query")) : std::nullopt;
+    if (sql) prepare(call, connection, owner, *sql);
+  }
+
+  void on_prepare(const Call& call) { record_prepare(call, call.subject(), call.result(), 0); }
+
+  void on_stmt_construct(const Call& call) {
+    const zval* database = call.require(0, MAY_BE_OBJECT, "$sqlite");
+    if (database) record_prepare(call, database, call.subject(), 1);
+  }
+
+  void on_stmt_bind(const Call& call) {
+    const auto prepared = prepared_of(call.subject());
+    const zval* param = prepared ? call.require(0, MAY_BE_LONG | MAY_BE_STRING, "$param") : nullptr;
+    if (!param) return;
+    const auto name = text_of(param);
+    prepared->duration += call.duration();
+    prepared->params.bind(name ? BoundParams::Key(get_param_name(*name)) : Z_LVAL_P(param) - 1,
+                          call.variable(1), get_param_type(integer_of(call.arg(2)).value_or(0)));
+  }
+
+  void on_stmt_clear(const Call& call) {
+    if (const auto prepared = prepared_of(call.subject())) prepared->params.clear();
+  }
+
+  // The values stay bound; there is only the line in the log.
+  void on_stmt_reset(const Call&) {}
+
+  void on_stmt_execute(const Call& call) {
+    const auto prepared = prepared_of(call.subject());
+    const auto connection = prepared ? connection_of(*prepared, kNoConnection) : nullptr;
+    if (connection) finish(call, *connection, execution(call, *prepared), !call.failed());
+  }
+
+  void on_result_fetch_array(const Call& call) {
+    if (const auto result = queries.tracker.find<SqliteResult>(call.subject()))
+      result->statement.add_affected_rows(1);
+  }
+
+  void on_result_reset(const Call& call) {
+    if (const auto result = queries.tracker.find<SqliteResult>(call.subject()))
+      result->statement.reset_affected_rows();
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<Handler> make_sqlite_handler(Queries& queries) {
+  return std::make_unique<SqliteHandler>(queries);
+}
+
+}  // namespace Lumo::Sql
