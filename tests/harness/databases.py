@@ -1,0 +1,82 @@
+"""Database servers in temporary folders, reached only by their sockets. They take any user's password."""
+
+import os
+import shutil
+import signal
+import socket
+import subprocess
+import tempfile
+from pathlib import Path
+
+from .process import Process, wait_until
+
+# Neither server runs as root.
+_USER = {"user": "nobody", "group": "nogroup", "extra_groups": []} if os.geteuid() == 0 else {}
+
+
+class _Server:
+    """A context manager. The data is thrown away, so nothing is spent on keeping it."""
+
+    stop_signal = signal.SIGKILL
+
+    def __enter__(self):
+        self.directory = Path(tempfile.mkdtemp(prefix="orvane-db-"))
+        self.process = None
+        try:
+            self.directory.chmod(0o777)
+            log = self.directory / "log"
+            with log.open("w") as output:
+                options = {"cwd": self.directory, "stdout": output, "stderr": output, **_USER}
+                self.process = Process(self.prepare(options), **options)
+            wait_until(lambda: self.ready() or not self.process.running(), type(self).__name__, timeout=120)
+            assert self.process.running(), log.read_text()
+        except BaseException:
+            self.__exit__()
+            raise
+        return self
+
+    def __exit__(self, *_):
+        try:
+            if self.process:
+                self.process.stop(self.stop_signal)
+        finally:
+            shutil.rmtree(self.directory)
+
+
+class MariaDB(_Server):
+    """Has the database "shop" behind `socket`."""
+
+    def prepare(self, options):
+        self.socket = self.directory / "socket"
+        subprocess.run(["mkdir", "-p", "data/shop"], check=True, **options)
+        return ["/usr/sbin/mariadbd", "--no-defaults", f"--datadir={self.directory}/data", f"--socket={self.socket}",
+                f"--tmpdir={self.directory}", "--skip-networking", "--skip-grant-tables", "--innodb-use-native-aio=0",
+                "--innodb-buffer-pool-size=16M", "--innodb-log-file-size=4M", "--innodb-flush-method=nosync",
+                "--innodb-flush-log-at-trx-commit=0", "--innodb-stats-persistent=0"]
+
+    def ready(self):
+        with socket.socket(socket.AF_UNIX) as probe:
+            # It listens long before it answers.
+            probe.settimeout(120)
+            try:
+                probe.connect(str(self.socket))
+                return bool(probe.recv(1))
+            except OSError:
+                return False
+
+
+class PostgreSQL(_Server):
+    """Has the database "postgres" and the user "app", with `directory` for its host."""
+
+    # Killed outright, it would leave its shared memory behind.
+    stop_signal = signal.SIGQUIT
+
+    def prepare(self, options):
+        programs = max(Path("/usr/lib/postgresql").glob("*/bin"), key=lambda path: float(path.parent.name))
+        subprocess.run([programs / "initdb", "--no-sync", "--no-locale", "--encoding=UTF8", "--auth=trust",
+                        "--username=app", "data"], check=True, **options)
+        return [programs / "postgres", "-D", "data", "-F", "-h", "", "-k", self.directory, "-c", "shared_buffers=8MB"]
+
+    def ready(self):
+        status = self.directory / "data/postmaster.pid"
+        return status.exists() and "\nready" in status.read_text()
