@@ -15,6 +15,7 @@ from pathlib import Path
 from typing import Callable
 
 import job_queue
+import sql_cost
 from harness import Site
 from harness.rules import monitoring, rule
 
@@ -156,6 +157,7 @@ EXTRAS = {
     "rules": many_rules,
     "jobs": job_queue.round_trip,
     "jobs-memory": job_queue.memory,
+    "sql": sql_cost.measure,
 }
 
 

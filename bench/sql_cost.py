@@ -1,0 +1,57 @@
+"""What the SQL collector costs: how it scales with the number of statements, and what backtraces add."""
+
+import statistics
+import time
+
+from harness import Site
+
+OPTIONS = {"modules": ["pdo", "pdo_sqlite"], "ini": {"opcache.enable": 1, "orvane.log_verbosity_level": 1}}
+ROUNDS = 7
+
+EXECUTIONS = """<?php
+$db = new PDO('sqlite::memory:');
+for ($i = 0; $i < $_GET['count']; $i++) {
+    $statement = $db->prepare('SELECT ?');
+    $statement->execute([$i]);
+    if ($_GET['keep']) $kept[] = $statement;
+}"""
+
+DEEP_STACKS = """<?php
+$db = new PDO('sqlite::memory:');
+$rows = array_fill(0, 1000, ['id' => 1, 'title' => str_repeat('word ', 20), 'tags' => ['a', 'b', 'c']]);
+function descend($depth, $db, $rows, $context) {
+    if ($depth > 0) return descend($depth - 1, $db, $rows, $context);
+    $db->prepare('SELECT ?')->execute([$depth]);
+}
+for ($i = 0; $i < $_GET['count']; $i++) descend(27, $db, $rows, (object) ['rows' => $rows]);"""
+
+
+def seconds(site, target, count):
+    """Of one inspected request. The next starts only when the daemon has read this one's report."""
+    since, started = time.time_ns(), time.perf_counter()
+    site.get(f"{target}&count={count}", **site.inspected)
+    elapsed = time.perf_counter() - started
+    report = site.daemon.wait_for_report(since)
+    assert len(report.one("sql_queries")["queries"]) == count
+    del report.lines[1:-1]
+    return elapsed
+
+
+def medians(*contestants):
+    rounds = [[seconds(*contestant) for contestant in contestants] for _ in range(ROUNDS)]
+    return [statistics.median(series) for series in zip(*rounds)]
+
+
+def measure():
+    no_backtraces = OPTIONS | {"ini": OPTIONS["ini"] | {"orvane.lumo.collect_backtrace.sql_queries": 0}}
+    with Site(inspector=True, **OPTIONS) as site, Site(inspector=True, **no_backtraces) as without:
+        site.write("executions.php", EXECUTIONS)
+        for keep, statements in enumerate(["freed", "kept alive"]):
+            few, many = medians(*((site, f"/executions.php?keep={keep}", count) for count in (2_000, 20_000)))
+            print(f"sql: 20,000 prepared executions take {many / few:.1f}x as long as 2,000"
+                  f" ({'<=' if many / few <= 12 else 'OVER'} 12), statements {statements}: {many * 1000:.1f} ms")
+
+        for each in site, without:
+            each.write("deep.php", DEEP_STACKS)
+        traced, untraced = medians((site, "/deep.php?", 300), (without, "/deep.php?", 300))
+        print(f"sql: a backtrace of 30 frames with large arguments takes {(traced - untraced) / 300 * 1e6:.0f} us")
