@@ -15,7 +15,7 @@ from harness import Site, wait_until
 
 EXAMPLES = Path(__file__).parent
 INI = {"orvane.codetracing.enable_request": 1, "orvane.lumo.plugin_dir": EXAMPLES.resolve() / "plugins"}
-MODULES = []
+MODULES = ["pdo", "pdo_sqlite"]
 
 
 @dataclasses.dataclass
@@ -32,6 +32,7 @@ STEPS = [
     Step("A PHP warning", "/account.php"),
     Step("A request that asks for its code trace", "/basket.php?dump_data=1"),
     Step("An inspected request, with a plugin", "/checkout.php?product=coffee", lambda site: site.inspected),
+    Step("An inspected request's SQL, with its bound values", "/stock.php?product=tea", lambda site: site.inspected),
 ]
 
 
