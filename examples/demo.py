@@ -33,6 +33,7 @@ STEPS = [
     Step("A request that asks for its code trace", "/basket.php?dump_data=1"),
     Step("An inspected request, with a plugin", "/checkout.php?product=coffee", lambda site: site.inspected),
     Step("An inspected request's SQL, with its bound values", "/stock.php?product=tea", lambda site: site.inspected),
+    Step("A page that schedules two jobs", "/order.php"),
 ]
 
 
