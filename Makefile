@@ -2,7 +2,7 @@
 #
 #   PHP_CONFIG=...  build against a PHP 8.5 of your own; without it one is fetched into .deps/
 #   JOBS=...        how many compilers, or tests, run at once
-#   ONLY=...        the parts of the benchmark, or the fuzzers, to run
+#   ONLY=...        which parts of the benchmark, servers of the soak or fuzzers to run
 #   KEEP=1          leave the demo running until Ctrl-C
 
 JOBS ?= $(shell nproc)
@@ -19,7 +19,7 @@ build = $(call configure,$(1),$(2)) && cmake --build $(1) -j $(JOBS) $(if $(3),-
 run_tests = ctest --test-dir $(1) -j $(JOBS) --output-on-failure && \
 	ORVANE_BUILD=$(1) $(PYTHON) -m pytest -n $(JOBS) tests/e2e
 
-.PHONY: all tools php test-tools test test-plain test-asan test-tsan demo bench fuzz install format lint clean
+.PHONY: all tools php test-tools test test-plain test-asan test-tsan demo bench soak fuzz install format lint clean
 .NOTPARALLEL:
 
 all: tools $(if $(filter $(OWN_PHP_CONFIG),$(PHP_CONFIG)),php)
@@ -56,6 +56,9 @@ test-tsan: test-tools
 	@$(call build,build/tsan,-DORVANE_TESTS=ON -DORVANE_SANITIZE=thread,link_test)
 	TSAN_OPTIONS=suppressions=$(CURDIR)/tests/tsan.supp build/tsan/tests/link_test --gtest_brief=1 \
 		--gtest_filter='-*Fork*:*Endless*'
+
+soak: all php
+	@$(PYTHON) tests/soak.py $(ONLY)
 
 fuzz: FUZZ_SECONDS ?= 600
 fuzz: SANITIZERS = fuzzer-no-link,address,undefined

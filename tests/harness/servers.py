@@ -89,7 +89,9 @@ class HttpServer(Server):
         try:
             connection.request(method, target, body or None, {"Host": "example.test"} | (headers or {}))
             reply = connection.getresponse()
-            return Response(reply.status, [h for h in reply.getheaders() if h[0] != "Date"], reply.read())
+            # Those two are the web server's own, and vary.
+            page_headers = [header for header in reply.getheaders() if header[0] not in ("Date", "Connection")]
+            return Response(reply.status, page_headers, reply.read())
         finally:
             connection.close()
 
