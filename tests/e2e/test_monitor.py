@@ -41,11 +41,13 @@ def test_every_kind_fires(start, sapi):
         rule("request-high-mem-usage", threshold=4096), rule("request-slow-exec", threshold=20),
         rule("function-slow-exec", match=r"App\\Shop::.*", threshold=20), rule("function-error", match="hex2bin"),
         rule("php-error", mask=2), rule("custom", "Custom Event")))
+    # Under the sanitizers PHP keeps no peak, and the usage at the end stands in for it.
     page = site.run("""namespace App;
         class Shop { function find($word) { usleep(20000); return $word; } }
         new Shop()->find(str_repeat('a', 2));
         @hex2bin('x'); @trigger_error('a notice');
-        echo monitor_custom_event('type', str_pad('', 5 << 20)[0], [1], 7);""")
+        echo monitor_custom_event('type', ($large = str_pad('', 5 << 20))[0], [1], 7);
+        """ + ("" if SANITIZED else "unset($large);"))
 
     assert page.text == "1" and page.report.methods == [
         "PhpService/RequestStart", "PhpService/Notify", *[EVENT] * 6, "PhpService/Notify", "PhpService/RequestEnd"]
