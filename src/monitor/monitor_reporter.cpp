@@ -6,7 +6,6 @@
 #include "link/tessary_rpc_stubs.h"
 #include "orvane/rpc/monitor/v1/monitor.pb.h"
 #include "ycommon/ylogger.h"
-#include "ycommon/yscope.h"
 
 namespace Monitor {
 
@@ -55,8 +54,6 @@ void Reporter::send(std::string_view kind, const Rule& rule, const Fill& fill) {
     return;
   }
 
-  busy_ = true;
-  const YScopeExit done([this] { busy_ = false; });
   if (!request_.send_request_data()) return;
 
   NotifyRequest message;

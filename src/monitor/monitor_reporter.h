@@ -33,9 +33,6 @@ class Reporter {
   void high_memory_usage_event(const Rule& rule, uint64_t peak);
   void custom_event(const Rule& rule, const CustomEvent& event);
 
-  // An event is being built, which can run script code: a jsonSerialize method.
-  bool busy() const { return busy_; }
-
   void rshutdown() const;
 
  private:
@@ -47,7 +44,6 @@ class Reporter {
   const bool& code_trace_requested_;
   uint64_t events_ = 0;
   uint64_t shed_ = 0;
-  bool busy_ = false;
 };
 
 }  // namespace Monitor

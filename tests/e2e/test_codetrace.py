@@ -337,6 +337,12 @@ def test_rules_ask_for_traces(start):
     assert [record["type"] for record in report.trace[3:6]] == ["FUNCTION_CALL", "FUNCTION_RETURN", "USER_EVENT"]
     assert summary(site.visit(target + "?dump_data=1").report) == ([False, True, True, True], [3, 3], fired)
 
+    # The details go with the request for the trace, and encoding them raises no event of its own.
+    encoded = site.run(f"""function fail() {{ return false; }}
+        $_REQUEST['o'] = new class implements JsonSerializable {{ function jsonSerialize(): int {{ {event} return 1; }} }};
+        fail();""").report
+    assert summary(encoded) == ([True], [2, 2], ["Failed"]) and len(encoded.all("rinit_data")) == 1
+
     # Recorded, but never asked for; and asked for too soon.
     unasked = site.run(event + "echo yent_codetracing_event('mine');")
     assert (unasked.text, summary(unasked.report)) == ("2", ([False], [], []))
