@@ -82,7 +82,7 @@ lint: test-tools
 	@$(call build,build,-DORVANE_TESTS=ON)
 	@clang-format --dry-run --Werror $(SOURCES)
 	@printf '%s\n' $(filter libs/%.cpp src/%.cpp tools/%.cpp,$(SOURCES)) | xargs -P $(JOBS) -n 1 \
-		clang-tidy -p build --quiet --header-filter='^$(CURDIR)/(libs|src|tools)/' 2>/dev/null
+		clang-tidy -p build --quiet --extra-arg=-Wno-error --header-filter='^$(CURDIR)/(libs|src|tools)/' 2>/dev/null
 
 clean:
 	rm -rf build

@@ -13,7 +13,7 @@ bool Lifecycle::minit(int module_number) {
 }
 
 void Lifecycle::mshutdown() {
-  if (settings.lumo.enable) LumoRequest::mshutdown();
+  LumoRequest::mshutdown();
   globals.mshutdown();
   job_queue_.reset();
 }

@@ -109,10 +109,6 @@ void ExecHandler::onEnterUserFunction(Feature feature, CallCallback callback) {
   user_.enter[feature] = std::move(callback);
 }
 
-void ExecHandler::onReturnUserFunction(Feature feature, CallCallback callback) {
-  user_.returning[feature] = std::move(callback);
-}
-
 void ExecHandler::onLeaveUserFunction(Feature feature, CallCallback callback) {
   user_.leave[feature] = std::move(callback);
 }
@@ -128,7 +124,6 @@ void ExecHandler::onLeaveAnyInternalFunction(Feature feature, CallCallback callb
 void ExecHandler::follow(Feature feature, PhpFunction& function) {
   const Subscriptions& lists = subscriptions(function);
   if (lists.enter[feature]) function.plan.enter |= bit(feature);
-  if (lists.returning[feature]) function.plan.returning |= bit(feature);
   if (lists.leave[feature]) function.plan.leave |= bit(feature);
 }
 
@@ -250,7 +245,6 @@ void ExecHandler::observer_end(zend_execute_data* call, zval* return_value) {
   if (frame.clock_running_) stack_.stop_clock(frame);
   // A callback that fails must not run twice for one call, when the frame it left behind is ended.
   if (!std::exchange(frame.leaving_, true)) {
-    if (frame.live_) run(lists.returning, plan.returning, frame);
     if (plan.named) run(plan.named->leave, frame);
     run(lists.leave, plan.leave, frame);
   }

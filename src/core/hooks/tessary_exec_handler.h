@@ -59,8 +59,6 @@ class ExecHandler {
   void addUserFunctionFilter(Feature feature, FunctionFilter filter);
   void addInternalFunctionFilter(Feature feature, FunctionFilter filter);
   void onEnterUserFunction(Feature feature, CallCallback callback);
-  // Before the leave callbacks, for a call that is still live.
-  void onReturnUserFunction(Feature feature, CallCallback callback);
   void onLeaveUserFunction(Feature feature, CallCallback callback);
   void onEnterAnyInternalFunction(Feature feature, CallCallback callback);
   void onLeaveAnyInternalFunction(Feature feature, CallCallback callback);
@@ -86,8 +84,6 @@ class ExecHandler {
   // Called at a fatal error, while the engine's frames can still be walked.
   void remember_fatal_stack();
 
-  PhpFunction& function_of(const zend_function& function) { return functions_.find(function); }
-
  private:
   friend class PhpFunctionTimersSuspender;
 
@@ -95,7 +91,6 @@ class ExecHandler {
   struct Subscriptions {
     PerFeature<FunctionFilter> filter;
     PerFeature<CallCallback> enter;
-    PerFeature<CallCallback> returning;
     PerFeature<CallCallback> leave;
   };
 

@@ -49,7 +49,7 @@ class PhpFrame : public PhpResourceStorage {
   // Null unless the call has an object.
   zval* this_value() const { return live_ && Z_TYPE(call_->This) == IS_OBJECT ? &call_->This : nullptr; }
 
-  // In a return or leave callback: the result, with a reference resolved; null when there is none, as after
+  // In a leave callback: the result, with a reference resolved; null when there is none, as after
   // an exception.
   zval* return_value() const {
     zval* value = return_value_;

@@ -64,7 +64,6 @@ class PhpFunction : public PhpResourceStorage {
     uint64_t request = 0;
     const NamedHooks* named = nullptr;
     FeatureSet enter = 0;
-    FeatureSet returning = 0;
     FeatureSet leave = 0;
     bool timed = false;
     bool watched = false;
