@@ -151,7 +151,7 @@ class EngineState {
   const uint8_t flags_ = EG(flags);
   const int error_reporting_ = EG(error_reporting);
   const bool unclean_shutdown_ = CG(unclean_shutdown);
-  const CompilerState compiler_;
+  const CompilerState compiler_{};
   const bool gc_protected_ = gc_protected();
   const int connection_status_ = PG(connection_status);
   const bool timed_out_ = zend_atomic_bool_load_ex(&EG(timed_out));
