@@ -227,13 +227,14 @@ def test_exit_and_exceptions_of_callables_reach_the_script(start, engine):
     site.write("plugins/lumo.php", """<?php
         $act = fn ($call) => $call['timesCalled'] == 100 && ($_GET['how'] == 'exit' ? exit('out') : throw new Exception('out'));
         (new LumoPlugin('p', true))->traceFunction('f', ...($_GET['at'] == 'enter' ? [$act, null] : [null, $act]));""")
+    logged = len(site.log("ERROR", "WARNING"))
     for caller, code in CALLERS.items():
         script = site.script(code + LOOP)
         for how, at, last_run in [(how, *when) for how in ("exit", "throw") for when in (("enter", 99), ("leave", 100))]:
             page = site.visit(f"{script}?how={how}&at={at}", **site.inspected)
             assert (page.status, page.text) == (200, f"out ran {last_run} destroyed"), (caller, how, at)
     # An exception's trace holds the callable's arguments.
-    assert set(site.log("ERROR", "WARNING")) <= {KEPT}
+    assert set(site.log("ERROR", "WARNING")[logged:]) <= {KEPT}
 
 
 def test_a_pending_exception_gives_way_only_to_exit(app):
