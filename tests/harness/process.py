@@ -1,6 +1,8 @@
 """Where things are, and child processes that are always ended."""
 
+import contextlib
 import functools
+import itertools
 import os
 import random
 import signal
@@ -27,16 +29,22 @@ def wait_until(condition, what, timeout=30):
     return result
 
 
+def _own_ports():
+    """Below the range that the kernel hands to outgoing connections. Tests that run side by side each have a
+    share, because a port stays unbound for a while after it was chosen."""
+    worker = int(os.environ.get("PYTEST_XDIST_WORKER", "gw0").removeprefix("gw"))
+    ports = range(11000 + worker, 32000, int(os.environ.get("PYTEST_XDIST_WORKER_COUNT", 1)))
+    return itertools.cycle(random.SystemRandom().sample(ports, len(ports)))
+
+
+_PORTS = _own_ports()
+
+
 def free_port():
-    """From below the range that the kernel hands to outgoing connections, so that it stays free."""
-    while True:
-        port = random.SystemRandom().randrange(11000, 32000)
-        with socket.socket() as probe:
-            try:
-                probe.bind(("127.0.0.1", port))
-                return port
-            except OSError:
-                continue
+    for port in _PORTS:
+        with socket.socket() as probe, contextlib.suppress(OSError):
+            probe.bind(("127.0.0.1", port))
+            return port
 
 
 def is_listening(port):
