@@ -14,10 +14,6 @@ int get_pid() {
   return ::getpid();
 }
 
-uint64_t get_tid() {
-  return static_cast<uint64_t>(::gettid());
-}
-
 std::string getHostname() {
   std::array<char, HOST_NAME_MAX + 1> name{};
   return ::gethostname(name.data(), HOST_NAME_MAX) == 0 ? name.data() : "";

@@ -11,7 +11,6 @@
 namespace YUtils {
 
 int get_pid();
-uint64_t get_tid();
 
 // Empty when the system gives none.
 std::string getHostname();

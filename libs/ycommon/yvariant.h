@@ -1,4 +1,4 @@
-// A value of one of a few plain types: what the configuration store and the job queue's attributes hold.
+// A value of one of a few plain types: what the configuration store holds.
 // A plain value class, with no locking of its own.
 #pragma once
 
@@ -9,12 +9,10 @@
 #include <string_view>
 #include <variant>
 
-#include "ycommon/ytime.h"
-
 class YVariant {
  public:
   // The numbers are stored in the configuration cache file.
-  enum class Type : uint8_t { Empty, Null, Bool, Int32, UInt32, Int64, UInt64, Double, Text, Json, Time };
+  enum class Type : uint8_t { Empty, Bool = 2, Int32, UInt32, Int64, UInt64, Double, Text, Json };
 
   YVariant() = default;
   explicit YVariant(bool value) : type_(Type::Bool), value_(value) {}
@@ -25,9 +23,7 @@ class YVariant {
   explicit YVariant(double value) : type_(Type::Double), value_(value) {}
   explicit YVariant(std::string_view text) : type_(Type::Text), value_(std::string(text)) {}
   explicit YVariant(const char* text) : YVariant(std::string_view(text)) {}
-  explicit YVariant(YTime::Timestamp time) : type_(Type::Time), value_(time) {}
 
-  static YVariant createNull();
   static YVariant createJson(std::string_view text);
 
   Type type() const { return type_; }
@@ -44,9 +40,7 @@ class YVariant {
 
  private:
   Type type_ = Type::Empty;
-  std::variant<std::monostate, bool, int32_t, uint32_t, int64_t, uint64_t, double, std::string,
-               YTime::Timestamp>
-      value_;
+  std::variant<std::monostate, bool, int32_t, uint32_t, int64_t, uint64_t, double, std::string> value_;
 };
 
 template <>
