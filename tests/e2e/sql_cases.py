@@ -287,6 +287,21 @@ CASES = {
         1/- SELECT -: SELECT 8 ?? ~
         """, {1: 2}),
 
+    "connections in global variables outlast the script": Case("""
+        class Audit { public $db; function __destruct() { $this->db->exec('SELECT 4'); } }
+        $audit = new Audit;
+        $audit->db = new SQLite3('');
+        $first = new PDO('sqlite::memory:');
+        $first->query('SELECT 1');
+        (new SQLite3(':memory:'))->exec('SELECT 2');
+        pg_send_query(pg(), 'SELECT 3');
+        """, """
+        2/- SELECT 0: SELECT 1
+        -/- SELECT -: SELECT 2
+        1/- SELECT -: SELECT 4
+        4/- SELECT -: SELECT 3 ?? ~
+        """, {}, ["1 SQLITE sqlite3:", "2 PDO sqlite::memory:", f"4 {PG}"]),
+
     "pgsql table functions": Case("""
         $db = pg_pconnect('postgresql://app:hunter2@/postgres?host=' . PG_HOST);
         pg_query($db, 'BEGIN; CREATE TABLE t (a INT UNIQUE, b TEXT, c FLOAT, d BOOL)');
