@@ -184,7 +184,8 @@ void clean_uri(CleanDsn& dsn, string_view whole) {
   const size_t user = uri.find("//") + 2;
   const size_t colon = uri.find(':', user);
   size_t at = uri.find('@', user);
-  const bool at_is_in_query = uri.find('?', find_any(uri, "/", user)) < at;
+  // A slash and a question mark alone do not make a query: a password may have both.
+  const bool at_is_in_query = uri.find('=', uri.find('?', find_any(uri, "/", user))) < at;
   if (at != kNone) at = uri.rfind('@', find_any(uri, "/?", at));
   if (at == kNone || at_is_in_query || colon > at) {
     dsn.text += uri;

@@ -68,6 +68,7 @@ TEST(Dsn, PgsqlUri) {
                              {"postgresql://u:s%2Ft@h:1/d", "postgresql://u@h:1/d", "s/t"},
                              {"postgres://u:s@t@h/d", "postgres://u@h/d", "s@t"},
                              {"postgres://u:s/t@h", "postgres://u@h", "s/t"},
+                             {"postgres://u:s/t?v@h/d", "postgres://u@h/d", "s/t?v"},
                              {"postgres://u:s?t@h/d?password=v", "postgres://u@h/d", "s?t"},
                              {"postgres:///d?password=s&a=b", "postgres:///d?a=b", "s"},
                              {"postgres:///d?a=b&pass%77ord=s?t&c=d", "postgres:///d?a=b&c=d", "s?t"},
