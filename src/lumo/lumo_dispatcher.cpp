@@ -33,16 +33,21 @@ struct LumoDispatcher::Call {
 };
 
 void LumoDispatcher::addTrace(const std::shared_ptr<LumoTracedFunction>& trace) {
-  if (trace->enter) YLOG(Debug, "Adding enter callback for {}", trace->name);
-  if (trace->leave) YLOG(Debug, "Adding leave callback for {}", trace->name);
+  if (trace->enter) log_added("enter", trace->name);
+  if (trace->leave) log_added("leave", trace->name);
   auto& traces = hooks_for(trace->name).traces;
   std::erase_if(traces, [](const auto& old) { return old.expired(); });
   traces.push_back(trace);
 }
 
 void LumoDispatcher::addEnableTrigger(std::string_view name, LumoPlugin& plugin) {
-  YLOG(Debug, "Adding enter callback for {}", name);
+  log_added("enter", name);
   hooks_for(name).triggers.push_back(&plugin);
+}
+
+void LumoDispatcher::log_added(std::string_view side, std::string_view name) const {
+  YLOG(Debug, "Adding {} callback for {}", side, name);
+  if (in_callbacks_) YLOG(Verbose, "Adding pending {} callback for {}", side, name);
 }
 
 LumoDispatcher::Hooks& LumoDispatcher::hooks_for(std::string_view name) {
@@ -127,10 +132,12 @@ void LumoDispatcher::run_callables(Call& call, Callable which, std::string_view 
       continue;
     }
     YLOG(Trace, "Executing PHP call-back for {}", ident);
+    in_callbacks_ = true;
     const GuardResult result = guarded([&] {
       (trace.*which)(call.context.for_plugin(trace.plugin.object), follower.storage.get());
       escape_.take_pending(may_throw);
     });
+    in_callbacks_ = false;
     if (!result) YLOG(Warning, "PHP call-back for {} failed: {}", ident, result.message);
   }
   YLOG(Trace, "Done calling {} call-backs for {}", side, ident);

@@ -34,6 +34,7 @@ class LumoDispatcher {
   struct Call;
   using Callable = LumoPhpCallback LumoTracedFunction::*;
 
+  void log_added(std::string_view side, std::string_view name) const;
   Hooks& hooks_for(std::string_view name);
   void begin_call(Tessary::PhpFrame& frame, Hooks& hooks);
   void end_call(Tessary::PhpFrame& frame);
@@ -42,4 +43,5 @@ class LumoDispatcher {
   const LumoRequest& request_;
   YUtils::StringMap<Hooks> hooks_;
   LumoEscape escape_;
+  bool in_callbacks_ = false;
 };

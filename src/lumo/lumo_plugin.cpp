@@ -1,5 +1,6 @@
 #include "lumo/lumo_plugin.h"
 
+#include "core/php/tessary_guard.h"
 #include "lumo/lumo_dispatcher.h"
 #include "ycommon/ylogger.h"
 
@@ -13,12 +14,17 @@ std::string_view unrooted(std::string_view function) {
   return function.substr(function.starts_with('\\') ? 1 : 0);
 }
 
+// The plugin belongs to the manager.
+void free_lumo_data_resource(zend_resource* resource) {
+  Tessary::shielded(
+      [&] { YLOG(Trace, "free_lumo_data_resource({} -> {})", fmt::ptr(resource), fmt::ptr(resource->ptr)); });
+}
+
 }  // namespace
 
 void LumoPlugin::minit(int module_number) {
-  // The resource owns nothing, and so needs no destructor.
-  resource_type =
-      zend_register_list_destructors_ex(nullptr, nullptr, "Internal LumoPlugin Data", module_number);
+  resource_type = zend_register_list_destructors_ex(free_lumo_data_resource, nullptr,
+                                                    "Internal LumoPlugin Data", module_number);
   YLOG(Trace, "registered LumoPlugin resource {}", resource_type);
 }
 
