@@ -241,3 +241,19 @@ def test_a_pending_exception_gives_way_only_to_exit(app):
     script = "function f() { throw new Exception('own'); } try { f(); } catch (Exception $e) { echo $e->getMessage(); }"
     assert app.run("$p->traceFunction('f', null, fn () => throw new Exception('other'));", script).text == "own"
     assert app.run("$p->traceFunction('f', null, fn () => exit('out'));", script).text == "out"
+
+
+def test_handlers_that_a_callable_sets_do_not_stay_with_the_page(app):
+    page = app.run("""
+        $p->traceFunction('traced', function () {
+            set_error_handler(fn () => print('plugin'), E_NOTICE);
+            set_exception_handler(fn () => print('plugin'));
+        }, null);""", """
+        function traced() {}
+        set_error_handler(fn () => print('outer ')); set_exception_handler(fn () => print('last'));
+        set_error_handler(fn () => print('inner ')); set_exception_handler(fn () => print('undone'));
+        traced();
+        echo $undefined; restore_error_handler();
+        echo $undefined; restore_exception_handler();
+        throw new Exception;""")
+    assert page.text == "inner outer last"

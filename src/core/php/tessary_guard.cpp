@@ -59,6 +59,27 @@ class SetAside {
   zval saved_;
 };
 
+// Takes off one of the engine's stacks what was pushed during a scope.
+template <typename Element>
+class StackMark {
+ public:
+  explicit StackMark(zend_stack& stack) : stack_(stack), height_(stack.top) {}
+  StackMark(const StackMark&) = delete;
+  StackMark& operator=(const StackMark&) = delete;
+
+  ~StackMark() {
+    while (stack_.top > height_) {
+      [[maybe_unused]] Element element = *static_cast<Element*>(zend_stack_top(&stack_));
+      zend_stack_del_top(&stack_);
+      if constexpr (std::is_same_v<Element, zval>) zval_ptr_dtor(&element);
+    }
+  }
+
+ private:
+  zend_stack& stack_;
+  int height_;
+};
+
 // Keeps the script's error handling out of reach for a scope.
 class Isolation {
  public:
@@ -87,6 +108,12 @@ class Isolation {
   SetAside error_handler_{EG(user_error_handler)};
   // The engine calls it at once for an exception that has no frame to go to, as at the request's end.
   SetAside exception_handler_{EG(user_exception_handler)};
+  // A handler that is set and never restored would be what the script's next restore takes off.
+  Override<int> error_handler_mask_{EG(user_error_handler_error_reporting),
+                                    EG(user_error_handler_error_reporting)};
+  StackMark<int> earlier_masks_{EG(user_error_handlers_error_reporting)};
+  StackMark<zval> earlier_error_handlers_{EG(user_error_handlers)};
+  StackMark<zval> earlier_exception_handlers_{EG(user_exception_handlers)};
   // Any error drops it, and error_get_last() shows it.
   SetAside fatal_backtrace_{EG(last_fatal_error_backtrace)};
 };
