@@ -5,20 +5,13 @@
 
 #include <cstdint>
 
-#include "ycommon/ytime.h"
+#include "ycommon/ycounter.h"
 
 namespace CT {
 
 class Clock {
  public:
-  Clock();
-
-  [[gnu::always_inline]] uint64_t ticks() const {
-#ifdef __x86_64__
-    if (has_counter_) return __builtin_ia32_rdtsc();
-#endif
-    return YTime::monotonicClock().count();
-  }
+  [[gnu::always_inline]] uint64_t ticks() const { return counter_.ticks(); }
 
   // After the last reading of `ticks`.
   void stop();
@@ -27,17 +20,9 @@ class Clock {
   YTime::Timestamp to_time(uint64_t reading);
 
  private:
-  // One moment, on both scales.
-  struct Anchor {
-    uint64_t ticks;
-    YTime::Timestamp time;
-  };
-
-  Anchor anchor() const;
-
-  const bool has_counter_;
-  const Anchor start_;
-  YTime::Timestamp last_;
+  const YTime::Counter counter_;
+  const YTime::Counter::Anchor start_ = counter_.anchor();
+  YTime::Timestamp last_ = start_.time;
   YTime::Timestamp end_{};
   double nanoseconds_per_tick_ = 1;
 };

@@ -51,7 +51,11 @@ bool CallStack::recall_suspended_fiber() {
 
 void CallStack::reset() {
   constexpr size_t kFramesKept = 1024;
-  if (top_ || !suspended_.empty() || storage_.size() > kFramesKept) *this = CallStack();
+  if (top_ || !suspended_.empty() || storage_.size() > kFramesKept) {
+    top_ = spare_ = nullptr;
+    suspended_.clear();
+    storage_ = std::deque<PhpFrame>();
+  }
   resumers_.clear();
   discounted_ = {};
 }

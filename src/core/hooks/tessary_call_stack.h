@@ -4,11 +4,13 @@
 // and their clocks stand still until they come back.
 #pragma once
 
+#include <algorithm>
 #include <deque>
 #include <unordered_map>
 #include <vector>
 
 #include "core/php/tessary_php_frame.h"
+#include "ycommon/ycounter.h"
 
 namespace Tessary {
 
@@ -50,6 +52,12 @@ class CallStack {
   // Takes a stretch of our own work out of every time that is being measured.
   void discount(YTime::Duration time) { discounted_ += time; }
 
+  // Before a request's first call.
+  void calibrate_clock() {
+    clock_.calibrate();
+    last_reading_ = {};
+  }
+
   void switch_fiber(const void* from, const void* to);
 
   // Puts the frames of a fiber that will not be resumed on top, to be ended; false when none is left.
@@ -65,7 +73,7 @@ class CallStack {
 
   // The time since the last reading goes to `running`.
   YTime::Timestamp read_clock(PhpFrame* running) {
-    const YTime::Timestamp now = YTime::monotonicClock() - discounted_;
+    const YTime::Timestamp now = std::max(clock_.now() - discounted_, last_reading_);
     if (running) running->own_time_ += now - last_reading_;
     return last_reading_ = now;
   }
@@ -88,6 +96,7 @@ class CallStack {
   PhpFrame* top_ = nullptr;
   // Frames for reuse, linked through their parent pointers.
   PhpFrame* spare_ = nullptr;
+  YTime::FastClock clock_;
   YTime::Timestamp last_reading_{};
   YTime::Duration discounted_{};
   std::deque<PhpFrame> storage_;

@@ -81,6 +81,7 @@ void ExecHandler::rinit() {
 
 void ExecHandler::close_registration() {
   registration_open_ = false;
+  if (anything_watched_) stack_.calibrate_clock();
 }
 
 void ExecHandler::reset() {
