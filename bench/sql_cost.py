@@ -27,13 +27,15 @@ for ($i = 0; $i < $_GET['count']; $i++) descend(27, $db, $rows, (object) ['rows'
 
 
 def seconds(site, target, count):
-    """Of one inspected request. The next starts only when the daemon has read this one's report."""
+    """Of one request, inspected unless PHP is bare. The next starts only when the daemon has read its report."""
+    request = getattr(site, "inspected", {})
     since, started = time.time_ns(), time.perf_counter()
-    site.get(f"{target}&count={count}", **site.inspected)
+    site.get(f"{target}&count={count}", **request)
     elapsed = time.perf_counter() - started
-    report = site.daemon.wait_for_report(since)
-    assert len(report.one("sql_queries")["queries"]) == count
-    del report.lines[1:-1]
+    if request:
+        report = site.daemon.wait_for_report(since)
+        assert len(report.one("sql_queries")["queries"]) == count
+        del report.lines[1:-1]
     return elapsed
 
 
@@ -44,12 +46,16 @@ def medians(*contestants):
 
 def measure():
     no_backtraces = OPTIONS | {"ini": OPTIONS["ini"] | {"orvane.lumo.collect_backtrace.sql_queries": 0}}
-    with Site(inspector=True, **OPTIONS) as site, Site(inspector=True, **no_backtraces) as without:
-        site.write("executions.php", EXECUTIONS)
+    with (Site(inspector=True, **OPTIONS) as site, Site(inspector=True, **no_backtraces) as without,
+          Site(extension=False, **OPTIONS) as bare):
+        for each in site, bare:
+            each.write("executions.php", EXECUTIONS)
         for keep, statements in enumerate(["freed", "kept alive"]):
-            few, many = medians(*((site, f"/executions.php?keep={keep}", count) for count in (2_000, 20_000)))
+            few, many, bare_few, bare_many = medians(*(
+                (each, f"/executions.php?keep={keep}", count) for each in (site, bare) for count in (2_000, 20_000)))
             print(f"sql: 20,000 prepared executions take {many / few:.1f}x as long as 2,000"
-                  f" ({'<=' if many / few <= 12 else 'OVER'} 12), statements {statements}: {many * 1000:.1f} ms")
+                  f" ({'<=' if many / few <= 12 else 'OVER'} 12; bare PHP {bare_many / bare_few:.1f}x),"
+                  f" statements {statements}: {many * 1000:.1f} ms")
 
         for each in site, without:
             each.write("deep.php", DEEP_STACKS)
