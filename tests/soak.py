@@ -65,8 +65,8 @@ PLUGIN = """<?php
 # The query of each kind of request, and whether it is inspected.
 MIX = [("", False)] * 5 + [("", True), ("job", False), ("job", True), ("fatal", False), ("fatal", True)]
 
-# What shows in the daemon's output that a feature is at work.
-SIGNS = ["function_error", "slow_function_exec", "php_error", "custom", "trace", "functions", "storage",
+# What shows in the daemon's output that a feature is at work; STARTUP begins a code trace.
+SIGNS = ["function_error", "slow_function_exec", "php_error", "custom", "STARTUP", "functions", "storage",
          "sql_queries", "error_data", "job_scheduled"]
 
 
@@ -150,7 +150,7 @@ class Soak:
         output = self.site.daemon.output.read_bytes()
         self.site.daemon.output.write_bytes(b"")
         with self.lock:
-            self.tally.update({sign: output.count(f'"{sign}":'.encode()) for sign in SIGNS})
+            self.tally.update({sign: output.count(f'"{sign}"'.encode()) for sign in SIGNS})
 
     def stage(self, count):
         """That many requests, with each disturbance once among them."""
@@ -176,7 +176,7 @@ class Soak:
         """Of the long-lived workers, once each has made its connections again and has nothing left to send."""
         with concurrent.futures.ThreadPoolExecutor(CLIENTS) as pool:
             list(pool.map(lambda _: self.site.get("/page.php?job"), range(100)))
-        time.sleep(2.5)
+        time.sleep(3.5)
         return {pid: footprint(pid) for pid in self.site.server.process.children()}
 
 

@@ -1,5 +1,7 @@
 #include "link/tessary_rpc_sender.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <thread>
 #include <utility>
@@ -19,6 +21,9 @@ constexpr uint64_t kBurst = Ring::kSlots / 4;
 
 constexpr auto kRetryInterval = 200ms;
 constexpr auto kLastTry = 500ms;
+
+constexpr size_t kBacklogBytes = 1 << 20;
+constexpr auto kReturnInterval = 2s;
 
 // False when `step` threw, which means that memory ran out.
 template <typename Step>
@@ -51,7 +56,9 @@ void Sender::w_run() noexcept {
   while (running && !stopping()) {
     const bool survived = survives([&] {
       running = w_wait();
-      if (running && !stopping()) w_pass();
+      if (!running || stopping()) return;
+      w_pass();
+      return_memory();
     });
     if (!survived) std::this_thread::sleep_for(kRetryInterval);
   }
@@ -144,7 +151,20 @@ void Sender::file_inbox() {
 }
 
 void Sender::report_held_bytes() {
-  ring_.set_held_bytes(inbox_bytes_ + delivery_.held_bytes());
+  const size_t held = inbox_bytes_ + delivery_.held_bytes();
+  ring_.set_held_bytes(held);
+  peak_bytes_ = std::max(peak_bytes_, held);
+}
+
+// The allocator would keep the pages of a backlog for the life of the worker, in every worker of the host.
+void Sender::return_memory() {
+  if (peak_bytes_ < kBacklogBytes || delivery_.has_work() || YTime::monotonicClock() < next_return_) return;
+  peak_bytes_ = 0;
+  next_return_ = YTime::monotonicClock() + kReturnInterval;
+  inbox_.shrink_to_fit();
+#ifdef __GLIBC__
+  malloc_trim(0);
+#endif
 }
 
 void Sender::discard_wake_ups() {

@@ -4,7 +4,7 @@
 #pragma once
 
 #include <atomic>
-#include <vector>
+#include <deque>
 
 #include "link/tessary_rpc_connection.h"
 #include "link/tessary_rpc_ring.h"
@@ -36,6 +36,7 @@ class Sender final : private orvane::transport::Waiter {
   void w_drain_input_queue();
   void file_inbox();
   void report_held_bytes();
+  void return_memory();
   void discard_wake_ups();
   bool stopping() const { return stop_deadline_.load() != YTime::Timestamp::max(); }
 
@@ -47,10 +48,13 @@ class Sender final : private orvane::transport::Waiter {
   Delivery delivery_{connection_};
   // Drained and not yet filed. The ring is also drained in the middle of a delivery pass, when the daemon
   // keeps us waiting.
-  std::vector<QueuedElement> inbox_;
+  std::deque<QueuedElement> inbox_;
   size_t inbox_bytes_ = 0;
   bool traffic_flows_ = false;
   YTime::Timestamp next_try_{};
+  // The most that was held since memory was last returned, and when that may be done again.
+  size_t peak_bytes_ = 0;
+  YTime::Timestamp next_return_{};
 };
 
 }  // namespace Tessary::rpc
