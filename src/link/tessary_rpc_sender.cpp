@@ -23,6 +23,8 @@ constexpr auto kRetryInterval = 200ms;
 constexpr auto kLastTry = 500ms;
 
 constexpr size_t kBacklogBytes = 1 << 20;
+// Too large for the gaps in a heap, and too small for a mapping of its own.
+constexpr size_t kHeapEndBytes = 100 << 10;
 constexpr auto kReturnInterval = 2s;
 
 // False when `step` threw, which means that memory ran out.
@@ -153,18 +155,23 @@ void Sender::file_inbox() {
 void Sender::report_held_bytes() {
   const size_t held = inbox_bytes_ + delivery_.held_bytes();
   ring_.set_held_bytes(held);
-  peak_bytes_ = std::max(peak_bytes_, held);
+  if (held < peak_bytes_ + kBacklogBytes) return;
+  peak_bytes_ = held;
+  std::vector<char> block;
+  block.reserve(kHeapEndBytes);
+  heap_end_.swap(block);
 }
 
 // The allocator would keep the pages of a backlog for the life of the worker, in every worker of the host.
 void Sender::return_memory() {
-  if (peak_bytes_ < kBacklogBytes || delivery_.has_work() || YTime::monotonicClock() < next_return_) return;
+  if (peak_bytes_ == 0 || delivery_.has_work() || YTime::monotonicClock() < next_return_) return;
   peak_bytes_ = 0;
   next_return_ = YTime::monotonicClock() + kReturnInterval;
   inbox_.shrink_to_fit();
 #ifdef __GLIBC__
   malloc_trim(0);
 #endif
+  heap_end_.shrink_to_fit();
 }
 
 void Sender::discard_wake_ups() {

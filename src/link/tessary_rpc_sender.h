@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <deque>
+#include <vector>
 
 #include "link/tessary_rpc_connection.h"
 #include "link/tessary_rpc_ring.h"
@@ -52,8 +53,11 @@ class Sender final : private orvane::transport::Waiter {
   size_t inbox_bytes_ = 0;
   bool traffic_flows_ = false;
   YTime::Timestamp next_try_{};
-  // The most that was held since memory was last returned, and when that may be done again.
+  // About the most that was held since memory was last returned, and when that may be done again.
   size_t peak_bytes_ = 0;
+  // Allocated at that peak. malloc_trim() leaves the free end of a thread's heap alone, so something must lie
+  // behind the backlog.
+  std::vector<char> heap_end_;
   YTime::Timestamp next_return_{};
 };
 
