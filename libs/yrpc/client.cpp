@@ -36,8 +36,6 @@ bool is_supported(const std::string& endpoint) {
          endpoint.find('\0') == std::string::npos;
 }
 
-}  // namespace
-
 Status serialize_request(const google::protobuf::MessageLite& request, std::string& bytes) {
   try {
     if (request.SerializeToString(&bytes)) return {};
@@ -45,6 +43,8 @@ Status serialize_request(const google::protobuf::MessageLite& request, std::stri
   }
   return {Status::kInternalError, "Failed to serialize request"};
 }
+
+}  // namespace
 
 Status Client::call(uint32_t method_id, const Message& request, Message& response) {
   return call_many(method_id, request, response, 1, [] {});
@@ -65,8 +65,8 @@ Status Client::call_many(uint32_t method_id, const Message& request, Message& re
   return exchange(method_id, request, response, count, on_response);
 }
 
-Status Client::notify(const Envelope& envelope, zeromq::Frames&& attachments) {
-  size_t bytes = kMessageOverhead + envelope.rpc_request().payload().size();
+Status Client::notify(const OneWay& message, zeromq::Frames&& attachments) {
+  size_t bytes = kMessageOverhead + message.payload.size();
   for (const zeromq::msg_t& frame : attachments) {
     if (frame.size() > kMaxFrameSize) return {Status::kInvalidArgument, "Frame is too large"};
     bytes += frame.size();
@@ -76,7 +76,8 @@ Status Client::notify(const Envelope& envelope, zeromq::Frames&& attachments) {
   if (status.code == Status::kNetworkError && socket_) status.code = Status::kBusy;
   if (!status.ok()) return status;
   unconfirmed_bytes_ += bytes;
-  return send(envelope, std::move(attachments));
+  if (send_one_way(socket_, message, std::move(attachments))) return {};
+  return fail("Failed to send: " + zeromq::last_error());
 }
 
 Status Client::ping() {

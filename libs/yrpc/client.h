@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "yrpc/framing.h"
 #include "yrpc/registry.h"
 #include "yrpc/status.h"
 #include "yrpc/update_handler.h"
@@ -66,7 +67,7 @@ class Client {
 
   // Sends one way. Waits for a daemon that is far behind, and answers kBusy if it stays so: the attachments
   // are then untouched, and the caller may try again.
-  rpc::Status notify(const wire::v1::Envelope& envelope, zeromq::Frames&& attachments);
+  rpc::Status notify(const OneWay& message, zeromq::Frames&& attachments);
 
   // Tests the connection, whether or not the daemon has accepted the login.
   rpc::Status ping();
@@ -120,8 +121,5 @@ class Client {
   size_t unconfirmed_bytes_ = 0;
   int timeouts_in_a_row_ = 0;
 };
-
-// Never throws.
-rpc::Status serialize_request(const google::protobuf::MessageLite& request, std::string& bytes);
 
 }  // namespace orvane::transport

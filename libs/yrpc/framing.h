@@ -17,6 +17,16 @@ inline constexpr size_t kMaxFrameSize = 4194304;
 bool send_envelope(zeromq::socket& socket, const wire::v1::Envelope& envelope,
                    zeromq::Frames&& attachments = {}, std::optional<std::string_view> peer = {});
 
+// A request that the daemon does not answer.
+struct OneWay {
+  uint32_t method_id = 0;
+  uint64_t request_id = 0;
+  std::string_view payload{};
+};
+
+// As send_envelope() would send the Envelope of `message`, with the payload copied only once.
+bool send_one_way(zeromq::socket& socket, const OneWay& message, zeromq::Frames&& attachments = {});
+
 enum class Received { Nothing, Envelope, Garbage };
 
 // Takes one whole message, if there is one. `peer` is given for a ROUTER socket.

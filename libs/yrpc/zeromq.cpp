@@ -9,6 +9,7 @@
 #include <cstring>
 #include <new>
 
+#include "ycommon/ymessage_pool.h"
 #include "ycommon/yscope.h"
 
 namespace zeromq {
@@ -34,6 +35,13 @@ using Owner = std::shared_ptr<const void>;
 void release_frame_owner(void* /*data*/, void* owner) {
   delete static_cast<Owner*>(owner);
 }
+
+void release_pooled_frame(void* data, void* /*hint*/) {
+  YMessagePool::release(data);
+}
+
+// ZeroMQ keeps smaller frames inside the handle.
+constexpr size_t kLargestInline = 32;
 
 }  // namespace
 
@@ -64,7 +72,15 @@ void* ctx::handle_of_this_process() {
 }
 
 msg_t::msg_t(size_t size) {
-  if (zmq_msg_init_size(&msg_, size) != 0) throw std::bad_alloc();
+  if (size <= kLargestInline) {
+    if (zmq_msg_init_size(&msg_, size) != 0) throw std::bad_alloc();
+    return;
+  }
+  void* data = YMessagePool::allocate(size);
+  if (zmq_msg_init_data(&msg_, data, size, release_pooled_frame, nullptr) != 0) {
+    YMessagePool::release(data);
+    throw std::bad_alloc();
+  }
 }
 
 msg_t::msg_t(const void* data, size_t size) : msg_t(size) {

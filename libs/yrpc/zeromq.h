@@ -53,7 +53,7 @@ class ctx {
 class msg_t {
  public:
   msg_t() { zmq_msg_init(&msg_); }
-  // Room for the caller to fill.
+  // Room for the caller to fill, from the message pool.
   explicit msg_t(size_t size);
   // A copy.
   msg_t(const void* data, size_t size);

@@ -40,13 +40,7 @@ void Connection::get_request_ids(size_t count, std::vector<uint64_t>& ids) {
 }
 
 Status Connection::notify(QueuedElement& element, uint64_t request_id) {
-  orvane::wire::v1::RpcRequest& request = *envelope_.mutable_rpc_request();
-  request.set_method_id(element.method_id);
-  request.set_request_id(request_id);
-  request.set_one_way(1);
-  request.mutable_payload()->swap(element.payload);
-  const YScopeExit give_back([&] { request.mutable_payload()->swap(element.payload); });
-  return client_.notify(envelope_, std::move(element.frames));
+  return client_.notify({element.method_id, request_id, element.payload}, std::move(element.frames));
 }
 
 void Connection::w_maybe_ping() {

@@ -32,8 +32,6 @@ class Connection final : public Delivery::Daemon {
   orvane::rpc::v1::LoginRequest login_;
   UpdateHandler update_handler_;
   orvane::transport::Client client_;
-  // Kept from one message to the next, which spares its allocations.
-  orvane::wire::v1::Envelope envelope_;
   YTime::Timestamp next_ping_{};
   bool ready_ = false;
   bool failure_logged_ = false;

@@ -4,13 +4,17 @@
 #include <cstdint>
 #include <string>
 
+#include "ycommon/ymessage_pool.h"
 #include "yrpc/registry.h"
 #include "yrpc/zeromq.h"
 
 namespace Tessary::rpc {
 
-// The sender thread makes the envelope. The payloads of RequestStart and RequestEnd fit inside the string,
-// so a request that reports nothing else allocates nothing.
+// A serialised request, in the message pool. Short ones, such as RequestStart and RequestEnd, fit inside the
+// string, so a request that reports nothing else allocates nothing.
+using Payload = std::basic_string<char, std::char_traits<char>, YMessagePool::Allocator<char>>;
+
+// The sender thread makes the envelope.
 struct QueuedElement {
   static constexpr uint32_t kRequestStart =
       orvane::rpc::Method("orvane.rpc.php.v1.PhpService/RequestStart").id;
@@ -34,7 +38,7 @@ struct QueuedElement {
 
   uint32_t method_id = 0;
   uint64_t token = 0;
-  std::string payload{};
+  Payload payload{};
   zeromq::Frames frames{};
 };
 

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "ycommon/ylogger.h"
+#include "ycommon/ymessage_pool.h"
 #include "ycommon/yscope.h"
 
 namespace Tessary::rpc {
@@ -90,6 +91,7 @@ void Sender::w_done() {
   // Closing alone frees the name too late for a queue that is made right after this one.
   if (pull_) pull_.unbind(kWakeEndpoint);
   pull_.reset();
+  YMessagePool::leave();
   YLOG(Debug, "yent-rpc queue worker finalized");
 }
 

@@ -18,9 +18,13 @@ class AsyncStub {
   Status send(Method method, uint64_t token, const google::protobuf::MessageLite& request,
               zeromq::Frames&& frames = {}) const;
   // For a request that is serialised already.
-  Status send(Method method, uint64_t token, std::string&& payload, zeromq::Frames&& frames = {}) const;
+  Status send(Method method, uint64_t token, std::string_view payload, zeromq::Frames&& frames = {}) const;
 
  private:
+  // `write` fills the payload, and answers false for a request that is too large.
+  template <typename Write>
+  Status send(Method method, uint64_t token, zeromq::Frames&& frames, Write write) const;
+
   Tessary::rpc::Queue* queue_;
 };
 

@@ -11,8 +11,8 @@ class AsyncLumoServiceStub : public AsyncStub {
   using AsyncStub::AsyncStub;
 
   Status Notify(uint64_t token, const NotifyRequest& request) const { return send(kNotify, token, request); }
-  Status Notify(uint64_t token, std::string&& serialized) const {
-    return send(kNotify, token, std::move(serialized));
+  Status Notify(uint64_t token, std::string_view serialized) const {
+    return send(kNotify, token, serialized);
   }
 
  private:

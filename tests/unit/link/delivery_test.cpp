@@ -9,6 +9,7 @@ namespace {
 using namespace support;
 using orvane::rpc::Status;
 using Tessary::rpc::Delivery;
+using Tessary::rpc::Payload;
 using Tessary::rpc::QueuedElement;
 
 // Messages are written as a letter (Start, Notify, End) and a token: "S1 N1 E1". Request ids begin at 101.
@@ -20,7 +21,7 @@ class DeliveryTest : public testing::Test, Delivery::Daemon {
       const uint32_t method = word[0] == 'S'   ? QueuedElement::kRequestStart
                               : word[0] == 'E' ? QueuedElement::kRequestEnd
                                                : 99;
-      delivery_.w_handle_element({method, std::stoull(word.substr(1)), word}, now_);
+      delivery_.w_handle_element({method, std::stoull(word.substr(1)), Payload(word)}, now_);
     }
   }
 
@@ -47,8 +48,9 @@ class DeliveryTest : public testing::Test, Delivery::Daemon {
   }
 
   Status notify(QueuedElement& element, uint64_t request_id) override {
-    if (const auto failure = failures_.extract(element.payload)) return {failure.mapped(), "down"};
-    sent_ += fmt::format("{}{}:{}", sent_.empty() ? "" : " ", element.payload, request_id);
+    const std::string payload(element.payload.begin(), element.payload.end());
+    if (const auto failure = failures_.extract(payload)) return {failure.mapped(), "down"};
+    sent_ += fmt::format("{}{}:{}", sent_.empty() ? "" : " ", payload, request_id);
     return {};
   }
 

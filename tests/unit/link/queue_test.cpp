@@ -122,7 +122,9 @@ TEST_F(QueueTest, EndlessRequestIsRefusedWhileTheDaemonIsFrozenAndShutdownStillE
   FakeDaemon daemon(endpoint_);
   daemon.set_frozen(true);
   Queue& queue = start();
-  const auto enqueue = [&](uint32_t method) { return queue.enqueue({method, 1, std::string(8 << 20, 'x')}); };
+  const auto enqueue = [&](uint32_t method) {
+    return queue.enqueue({method, 1, Tessary::rpc::Payload(8 << 20, 'x')});
+  };
   ASSERT_TRUE(enqueue(QueuedElement::kRequestStart).ok());
   for (int i = 1; i < 8; ++i) ASSERT_TRUE(enqueue(99).ok());
   ASSERT_TRUE(logs("Failed to connect"));

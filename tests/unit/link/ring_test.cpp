@@ -4,6 +4,7 @@
 
 namespace {
 
+using Tessary::rpc::Payload;
 using Tessary::rpc::QueuedElement;
 using Tessary::rpc::Ring;
 using Pushed = Ring::Pushed;
@@ -24,7 +25,7 @@ TEST(RingTest, RefusesWhenFullAndWakesOncePerRequest) {
 
 TEST(RingTest, BytesCountUntilTheConsumerLetsGoButNeverStopARequestEnd) {
   Ring ring;
-  EXPECT_NE(ring.push({.payload = std::string(Ring::kMaxBytes + 1, 'x')}), Pushed::Full);
+  EXPECT_NE(ring.push({.payload = Payload(Ring::kMaxBytes + 1, 'x')}), Pushed::Full);
   ring.drain(discard);
   ring.set_held_bytes(Ring::kMaxBytes);
   EXPECT_EQ(ring.push({}), Pushed::Full);
@@ -39,7 +40,8 @@ TEST(RingTest, ConsumerThatSleepsUntilWokenMissesNothing) {
   std::atomic<bool> woken = false;
   const std::jthread producer([&] {
     for (uint64_t i = 0; i < kCount;) {
-      const Pushed pushed = ring.push({.token = i, .payload = std::to_string(i) + std::string(i % 32, ' ')});
+      const Pushed pushed =
+          ring.push({.token = i, .payload = Payload(std::to_string(i) + std::string(i % 32, ' '))});
       if (pushed == Pushed::WakeConsumer) woken.store(true, std::memory_order_relaxed);
       if (pushed == Pushed::Full) {
         std::this_thread::yield();
@@ -54,7 +56,7 @@ TEST(RingTest, ConsumerThatSleepsUntilWokenMissesNothing) {
     }
     ring.drain([&](QueuedElement&& element) {
       EXPECT_EQ(element.token, next);
-      EXPECT_EQ(std::stoull(element.payload), next++);
+      EXPECT_EQ(std::stoull(std::string(element.payload.begin(), element.payload.end())), next++);
     });
     ring.set_held_bytes(0);
   }

@@ -11,11 +11,8 @@ using namespace support;
 using orvane::wire::v1::Envelope;
 using testing::HasSubstr;
 
-Envelope one_way(std::string payload) {
-  Envelope envelope;
-  envelope.mutable_rpc_request()->set_one_way(1);
-  envelope.mutable_rpc_request()->set_payload(std::move(payload));
-  return envelope;
+orvane::transport::OneWay one_way(std::string_view payload) {
+  return {.payload = payload};
 }
 
 class ClientTest : public testing::Test {
