@@ -3,7 +3,6 @@
 #include <utility>
 
 #include "ycommon/ylogger.h"
-#include "ycommon/yscope.h"
 #include "yrpc/stubs.h"
 
 namespace Tessary::rpc {

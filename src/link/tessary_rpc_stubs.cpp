@@ -1,6 +1,8 @@
 #include "link/tessary_rpc_stubs.h"
 
 #include <climits>
+#include <new>
+#include <string_view>
 
 namespace orvane::rpc {
 

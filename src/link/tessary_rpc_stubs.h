@@ -2,6 +2,8 @@
 // sender queue. It never throws and never logs. Request thread only.
 #pragma once
 
+#include <string_view>
+
 #include "link/tessary_rpc_queue.h"
 #include "orvane/rpc/php/v1/php.pb.h"
 
