@@ -16,13 +16,16 @@ SQLITE = "$db = new PDO('sqlite::memory:');"
 
 
 class Lab:
-    """An inspected site, a bare one, and the servers, which start when a page first needs them."""
+    """An inspected site, one whose log also goes to PHP's error log, a bare one, and the servers, which start when a
+    page first needs them."""
 
     def __init__(self, stack):
         self.stack, self.servers = stack, {}
         # Without rules, monitoring would add its complaint to the log.
         ini = {"orvane.log_verbosity_level": 4, "orvane.monitor.enable": 0}
         self.site = stack.enter_context(Site(modules=MODULES, inspector=True, ini=ini))
+        # Where a warning or error that we log would become the script's own.
+        self.logged = stack.enter_context(Site(modules=MODULES, inspector=True, ini=ini | {"orvane.use_php_error_log": 1}))
         self.bare = stack.enter_context(Site(modules=MODULES, extension=False))
 
     def server(self, kind):
@@ -38,10 +41,12 @@ class Lab:
         if re.search(r"PG_HOST|\bpg\(", code):
             constants["PG_HOST"] = str(self.server(PostgreSQL).directory)
         code = "".join(f"const {name} = '{value}';" for name, value in constants.items()) + PRELUDE + code
-        for site in self.site, self.bare:
+        for site in self.site, self.logged, self.bare:
             site.write("page.php", "<?php " + code)
         self.site.log_file.write_text("")
         expected = self.bare.get("/page.php").body.replace(bytes(self.bare.root), b"")
+        logged = self.logged.visit("/page.php", **self.logged.inspected)
+        assert logged.body.replace(bytes(self.logged.root), b"") == expected
         page = self.site.visit("/page.php", **self.site.inspected)
         assert page.body.replace(bytes(self.site.root), b"") == expected
         page.constants = constants
