@@ -12,6 +12,23 @@ ZEND_INI_MH(OnUpdateSuperGlobalsString) {
   return SUCCESS;
 }
 
+// A time limit that would wrap once in milliseconds is refused, rather than become another limit. The engine
+// then keeps the value before, which at start-up is the default.
+ZEND_INI_MH(OnUpdateSeconds) {
+  (void)mh_arg3, (void)stage;
+  const zend_long seconds = zend_ini_parse_quantity_warn(new_value, entry->name);
+  if (seconds < 0 || seconds > kMaxSeconds) {
+    zend_error(E_WARNING,
+               "Invalid \"%s\" setting. \"%s\" is not a number of seconds from 0 to " ZEND_LONG_FMT
+               ", keeping \"%s\"",
+               ZSTR_VAL(entry->name), ZSTR_VAL(new_value), kMaxSeconds,
+               entry->value ? ZSTR_VAL(entry->value) : entry->def->value);
+    return FAILURE;
+  }
+  *reinterpret_cast<zend_long*>(ZEND_INI_GET_ADDR()) = seconds;
+  return SUCCESS;
+}
+
 #define SETTING(name, value, scope, handler) \
   STD_PHP_INI_ENTRY("orvane." #name, value, PHP_INI_##scope, handler, name, Settings, settings)
 #define SWITCH(name, value, scope) \
@@ -68,7 +85,7 @@ PHP_INI_BEGIN()
   SETTING(monitor.report_super_globals,          "SRC",  ALL,    OnUpdateSuperGlobalsString)
 
   SWITCH(jobqueue.enable,                        "1",    SYSTEM)
-  SETTING(jobqueue.daemon_connection_timeout,    "3",    SYSTEM, OnUpdateLong)
+  SETTING(jobqueue.daemon_connection_timeout,    "3",    SYSTEM, OnUpdateSeconds)
 PHP_INI_END()
 // clang-format on
 

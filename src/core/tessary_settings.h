@@ -78,6 +78,9 @@ struct Settings {
 
 inline Settings settings;
 
+// The longest time limit in seconds: its milliseconds fit in the 32-bit integers that ZeroMQ takes.
+constexpr zend_long kMaxSeconds = INT32_MAX / 1000;
+
 void register_settings(int type, int module_number);
 
 }  // namespace Tessary

@@ -1,5 +1,6 @@
 #include "jq/jq_job_options.h"
 
+#include "core/tessary_settings.h"
 #include "ycommon/ylogger.h"
 
 namespace Tessary::JQ {
@@ -21,8 +22,6 @@ struct Rule {
 };
 
 constexpr int32_t kHighestPriority = 3;
-// So that the milliseconds fit in 32 bits.
-constexpr int32_t kMaxSeconds = INT32_MAX / 1000;
 
 // By option.
 // clang-format off

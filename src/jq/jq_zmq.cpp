@@ -1,5 +1,6 @@
 #include "jq/jq_zmq.h"
 
+#include <algorithm>
 #include <thread>
 
 #include "core/php/yval.h"
@@ -36,8 +37,9 @@ Error error_of(const Status& status) {
   }
 }
 
+// The settings and the methods have refused what lies outside this range.
 uint32_t to_milliseconds(int64_t seconds) {
-  return static_cast<uint32_t>(seconds) * 1000;
+  return static_cast<uint32_t>(std::clamp<int64_t>(seconds, 0, kMaxSeconds) * 1000);
 }
 
 void describe_queue(AttrList& attrs, std::string_view name, const QueueDefinition* definition) {
@@ -195,7 +197,7 @@ void Connector::await_status(Queue& queue, Queue::Status wanted, int32_t timeout
   const bool suspending = wanted == Queue::Status::Suspended;
   proto::IsQueueSuspendedRequest request;
   select(*request.mutable_queue(), queue);
-  std::chrono::milliseconds budget(static_cast<int32_t>(to_milliseconds(timeout)));
+  std::chrono::milliseconds budget(to_milliseconds(timeout));
   do {
     const auto response = call<proto::IsQueueSuspendedResponse>(
         "orvane.rpc.jobqueue.v1.JobQueueService/IsQueueSuspended", request);

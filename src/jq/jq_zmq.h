@@ -43,7 +43,8 @@ class Connector {
   void delete_queue(Queue& queue);
   void delete_queue(std::string_view name);
 
-  // With a `timeout` of a second or more, they wait that long for the change to take effect.
+  // With a `timeout` of a second or more, up to kMaxSeconds, they wait that long for the change to take
+  // effect.
   void suspend_queue(Queue& queue, int32_t timeout);
   void resume_queue(Queue& queue, int32_t timeout);
 

@@ -6,6 +6,7 @@ import re
 import time
 
 import pytest
+import zmq
 from harness import BUILD, SANITIZED, Site, free_port, wait_until
 from job_queue import HANG_UP, PRELUDE, SILENCE, Peer, attrs, check, jq, queue
 
@@ -140,13 +141,18 @@ def test_a_failure_reaches_the_error_handler_before_the_exception(cli):
 
 
 def test_waiting_for_a_queue(cli):
+    refused = "InvalidArgument Queue::{}(): $timeout must be a positive or zero integer value less than 2147484".format
     with Peer(IsQueueSuspended=[{}, {}, {"suspended": True}]) as peer:
         check(cli, [
             ("[$queue->suspend(1), $queue->getStatus()]", [None, 1]),
             ("$queue->resume(1)", "Timeout Queue::resume(): Timed out waiting for the queue to be resumed"),
-            ("[$queue->resume(-1), $queue->getStatus()]", [None, 1]),
+            # Whose milliseconds would wrap, or whose low 32 bits would be a second.
+            *[(f"$queue->{method}({timeout})", refused(method))
+              for method in ["suspend", "resume"] for timeout in [-1, 2147484, 2**32 + 1]],
+            ("[$queue->resume(0), $queue->getStatus()]", [None, 1]),
         ], connect(peer.endpoint))
     assert len(peer.requests("IsQueueSuspended")) == 3 + 100
+    assert [len(peer.requests(method)) for method in ["SuspendQueue", "ResumeQueue"]] == [1, 2]
 
 
 def test_odd_jobs_from_the_daemon(cli):
@@ -199,6 +205,29 @@ def test_the_memory_limit_strikes_inside_a_method(cli):
     assert "Allowed memory size" in result.stdout and result.returncode == 255
     events = [line.split(maxsplit=2)[2] for line in cli.log()[before:] if line.startswith("Job 0x")]
     assert events.count("destroyed") == len(events) / 2 > 30000
+
+
+SETTING = "orvane.jobqueue.daemon_connection_timeout"
+
+
+def test_a_time_limit_whose_milliseconds_do_not_fit_is_refused(cli):
+    for value, kept in [("-1", "3"), ("2147484", "3"), ("4294968", "3"), ("2147483", "2147483"), ("0", "0")]:
+        result = cli.cli(f"echo ini_get('{SETTING}');", f"-d{SETTING}={value}")
+        warning = (f'\nWarning: Invalid "{SETTING}" setting. "{value}" is not a number of seconds from 0 to 2147483,'
+                   f' keeping "3" in Unknown on line 0\n')
+        assert result.stdout == (warning if kept != value else "") + kept
+
+
+def test_a_daemon_that_never_answers(cli):
+    """It takes the connection and never answers. The refused value leaves the default of 3 s in force."""
+    with zmq.Context() as context, context.socket(zmq.ROUTER) as silent:
+        endpoint = f"tcp://127.0.0.1:{silent.bind_to_random_port('tcp://127.0.0.1')}"
+        started = time.monotonic()
+        result = cli.cli(PRELUDE + f"echo outcome((new JobQueue('{endpoint}'))->getQueues(...));", f"-d{SETTING}=-1")
+        waited = time.monotonic() - started
+        silent.close(linger=0)
+    assert result.stdout.endswith(f"NetworkError JobQueue::getQueues(): Timed out waiting for {endpoint}")
+    assert 3 <= waited < 8
 
 
 @pytest.mark.parametrize("endpoint", ["nonsense", "tcp://127.0.0.1:notaport", "tcp://127.0.0.1:{port}"])

@@ -1,5 +1,6 @@
 // The methods of Queue.
 
+#include "core/tessary_settings.h"
 #include "jq/jq_zmq.h"
 #include "jq/php/jq_php_class.h"
 #include "jq/php/jq_php_values.h"
@@ -37,6 +38,10 @@ void list_jobs(zval* result, const Queue& queue, std::optional<std::string_view>
 void change_status(zend_execute_data* execute_data, void (Connector::*change)(Queue&, int32_t)) {
   zend_long timeout = 0;
   JQ_ARGUMENTS("|l", &timeout);
+  if (timeout < 0 || timeout > Tessary::kMaxSeconds) {
+    throw Exception(Error::InvalidArgument,
+                    "$timeout must be a positive or zero integer value less than 2147484");
+  }
   Queue& queue = PhpClass<Queue>::get_me(ZEND_THIS);
   (queue.connector().*change)(queue, static_cast<int32_t>(timeout));
 }
