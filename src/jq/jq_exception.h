@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "ycommon/yexception.h"
 
@@ -20,9 +21,18 @@ enum class Error : uint8_t {
 
 class Exception : public YException {
  public:
-  Exception(Error error, const std::string& message) : YException(message), code(error) {}
+  // Shows each NUL byte of `message` as a backslash and a zero, since PHP would end the message there.
+  Exception(Error error, std::string message) : YException(escape_nul(std::move(message))), code(error) {}
 
   Error code;
+
+ private:
+  static std::string escape_nul(std::string text) {
+    for (size_t at = text.find('\0'); at != std::string::npos; at = text.find('\0', at + 2)) {
+      text.replace(at, 1, "\\0");
+    }
+    return text;
+  }
 };
 
 }  // namespace Tessary::JQ

@@ -20,8 +20,9 @@ using orvane::rpc::Status;
 constexpr std::chrono::milliseconds kPollInterval{10};
 
 [[noreturn]] void fail(Error code, const std::string& message) {
-  YLOG(Warning, "{}", message);
-  throw Exception(code, message);
+  Exception failure(code, message);
+  YLOG(Warning, "{}", failure.what());
+  throw failure;
 }
 
 Error error_of(const Status& status) {

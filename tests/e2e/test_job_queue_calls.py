@@ -230,10 +230,17 @@ def test_a_daemon_that_never_answers(cli):
     assert 3 <= waited < 8
 
 
-@pytest.mark.parametrize("endpoint", ["nonsense", "tcp://127.0.0.1:notaport", "tcp://127.0.0.1:{port}"])
-def test_no_daemon(cli, endpoint):
-    code = f"echo outcome((new JobQueue('{endpoint.format(port=free_port())}'))->getQueues(...));"
-    assert cli.cli(PRELUDE + code).stdout.startswith("NetworkError JobQueue::getQueues(): ")
+@pytest.mark.parametrize("endpoint, failure", [
+    ("nonsense", "Invalid endpoint 'nonsense'"),
+    ("tcp://127.0.0.1:notaport", "Cannot connect to tcp://127.0.0.1:notaport: "),
+    ("tcp://127.0.0.1:{port}", "Cannot connect to tcp://127.0.0.1:{port}"),
+    # The byte is shown, where PHP would end the message.
+    ("tcp://127.0.0.1:{port}\\0x", "Invalid endpoint 'tcp://127.0.0.1:{port}\\0x'"),
+])
+def test_no_daemon(cli, endpoint, failure):
+    port = free_port()
+    code = f'echo outcome((new JobQueue("{endpoint.format(port=port)}"))->getQueues(...));'
+    assert cli.cli(PRELUDE + code).stdout.startswith("NetworkError JobQueue::getQueues(): " + failure.format(port=port))
 
 
 def test_no_shared_client(start):

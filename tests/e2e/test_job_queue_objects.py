@@ -29,6 +29,9 @@ def test_job_definitions(site):
         *[(f'$http->setUrl("{url}")', "InvalidArgument HTTPJob::setUrl(): Not a valid url")
           for url in ["ftp://a", "HTTP://a", " http://a", "http://a\\nHost: b", "http://a\\0b"]],
         ("new HTTPJob('', 'posts', 3)", "InvalidArgument HTTPJob::__construct(): Invalid $method 'posts'"),
+        # Both refuse what follows a NUL byte, and show the byte.
+        (f'new HTTPJob({URL}, "put\\0x")', "InvalidArgument HTTPJob::__construct(): Invalid $method 'put\\0x'"),
+        ('$http->setMethod("put\\0x")', "InvalidArgument HTTPJob::setMethod(): Invalid $method 'put\\0x'"),
         ("new HTTPJob('', 'put', 3)", "InvalidMethod HTTPJob::__construct(): Invalid $contentType value"),
         ("$http->__construct('', 'put', 1)", "InvalidArgument HTTPJob::__construct(): Not a valid url"),
         ("array_slice(getters($http), 1, 3)", ["http://example.test/", "post", 0]),

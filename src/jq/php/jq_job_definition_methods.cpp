@@ -112,7 +112,7 @@ JQ_METHOD(HTTPJob, getMethod) {
 JQ_METHOD(HTTPJob, setMethod) {
   zend_string* method = nullptr;
   JQ_ARGUMENTS("S", &method);
-  PhpClass<HttpJob>::get_me(ZEND_THIS).method = parse_method(ZSTR_VAL(method));
+  PhpClass<HttpJob>::get_me(ZEND_THIS).method = parse_method(view(method));
   RETURN_OBJ_COPY(Z_OBJ_P(ZEND_THIS));
 }
 
