@@ -6,6 +6,7 @@ import threading
 import zmq
 from orvane.rpc.jobqueue.v1 import jobqueue_pb2 as jq
 from orvane.rpc.php.v1.types_pb2 import YVal
+from orvane.rpc.v1 import daemon_pb2 as daemon
 from orvane.wire.v1 import wire_pb2 as wire
 
 PRELUDE = (
@@ -65,8 +66,13 @@ class Peer:
         self._context.term()
         self._thread.join()
 
+    def received(self):
+        """Each call by its method's name and its request, in order."""
+        return [(name, getattr(daemon if name == "Login" else jq, name + "Request").FromString(payload))
+                for name, payload in self.calls]
+
     def requests(self, method):
-        return [getattr(jq, method + "Request").FromString(payload) for name, payload in self.calls if name == method]
+        return [request for name, request in self.received() if name == method]
 
     def _serve(self):
         try:

@@ -8,7 +8,7 @@ import time
 import pytest
 import zmq
 from harness import BUILD, SANITIZED, Site, free_port, wait_until
-from job_queue import HANG_UP, PRELUDE, SILENCE, Peer, attrs, check, jq, queue
+from job_queue import HANG_UP, PRELUDE, SILENCE, Peer, attrs, check, daemon, jq, queue
 
 NOT_VALID = "The Queue object is not valid (deleted or never added to the Job Queue)"
 # Every option, by the constructor's order; then the same by the getters' order.
@@ -114,6 +114,38 @@ def test_a_job_that_cannot_be_encoded_is_not_sent(cli):
         for ending, status in [("exit(3)", 3), ("str_repeat('x', 1 << 30)", 255)]:
             assert cli.cli(f"{PRELUDE} {setup} send(new Runs(fn() => {ending}));").returncode == status
     assert not peer.requests("ScheduleJob")
+
+
+def test_what_each_call_sends(cli):
+    """Read here with the generated classes, so that no misreading that the stand-in shares with the client hides."""
+    by_id, by_name, in_queue = {"id": 7}, {"name": b"mail"}, {"queue": {"id": 7}}
+    cases = [
+        ("$jq->getQueue('mail')", jq.GetQueueRequest(queue=by_name)),
+        ("$queue->refresh()", jq.GetQueueRequest(queue=by_id)),
+        ("$jq->modifyQueue('mail', new QueueDefinition(2))", jq.ModifyQueueRequest(queue=by_name, attrs=attrs({1: b"mail", 2: 2}))),
+        ("$jq->modifyQueue($queue, (new QueueDefinition)->setDefaultJobOptions(new JobOptions(timeout: 9)))",
+         jq.ModifyQueueRequest(queue={"name": b"q"}, attrs=attrs({1: b"q", 5: 9}))),
+        ("$queue->getJob(0)", jq.GetJobRequest(job={"id": 0} | in_queue)),
+        ("$job->refresh()", jq.GetJobRequest(job={"id": 5})),
+        ("$queue->getJobs()", jq.GetJobsRequest(jobs=in_queue)),
+        ("$queue->getJobsByName('')", jq.GetJobsRequest(jobs={"name": b""} | in_queue)),
+        ("$queue->cancelJob(0)", jq.DeleteJobRequest(job={"id": 0} | in_queue)),
+        ("$queue->cancelJob($job)", jq.DeleteJobRequest(job={"id": 5} | in_queue)),
+        ("$jq->deleteQueue('mail')", jq.DeleteQueueRequest(queue=by_name)),
+        ("$jq->deleteQueue($queue)", jq.DeleteQueueRequest(queue=by_id)),
+    ]
+    with Peer(GetJob=[{"job": {"id": {"id": 5, "queue": {"id": 7}}}}]) as peer:
+        result = cli.cli(PRELUDE + connect(peer.endpoint) + "$job = $queue->getJob(5);"
+                         + "".join(f"outcome(fn() => {code});" for code, _ in cases)
+                         + "echo phpversion('orvane'), ' ', PHP_MAJOR_VERSION, '.', PHP_MINOR_VERSION, '.', PHP_RELEASE_VERSION;",
+                         "-dorvane.node_name=web-7")
+    extension, php = ({"major": int(major), "minor": int(minor), "patch": int(patch)}
+                      for major, minor, patch in (version.split(".") for version in result.stdout.split()))
+    # A connection that only makes blocking calls names no node.
+    assert peer.received() == [("Login", daemon.LoginRequest(extension_version=extension, php_version=php)),
+                               ("GetDefaultQueue", jq.GetDefaultQueueRequest()),
+                               ("GetJob", jq.GetJobRequest(job={"id": 5} | in_queue)),
+                               *[(type(request).__name__.removesuffix("Request"), request) for _, request in cases]]
 
 
 def test_failed_calls(cli):
