@@ -67,7 +67,7 @@ CASES = {
         1/2 DELETE 0: DELETE FROM t WHERE a = 9
         1/2 ROLLBACK -:
         1/- SELECT 3: SELECT a FROM t
-        """, {1: 3, 2: 0}, ["1 PDO mysql:unix_socket=SOCKET;dbname=shop"], ["No Lumo SQL Statement object"] * 2),
+        """, {1: 3, 2: 0}, ["1 PDO mysql:unix_socket=SOCKET;dbname=shop"]),
 
     "pdo subclasses and silent errors": Case("""
         class Loud extends PDOStatement {
@@ -201,7 +201,7 @@ CASES = {
         """, {1: 1, 2: -1},
         ["1 MYSQLI -", "2 MYSQLI mysqli:user=app;unix_socket=SOCKET;dbname=shop",
          "3 MYSQLI mysqli:host=localhost;unix_socket=SOCKET", "4 MYSQLI mysqli:user=late;host=localhost;unix_socket=SOCKET",
-         "5 MYSQLI mysqli:user=later;host=localhost;unix_socket=SOCKET"], ["Invalid `$enable` argument"]),
+         "5 MYSQLI mysqli:user=later;host=localhost;unix_socket=SOCKET"]),
 
     "mysqli autocommit": Case("""
         $db = my();
@@ -413,7 +413,7 @@ CASES = {
         1/2 COMMIT -:  !! ORA-00900: refused
         1/2 ROLLBACK -:
         -/- COMMIT -:
-        """, {1: 4, 2: -1}, ["1 OCI8 oci8:app@//host/shop", "3 OCI8 oci8:last"], ["Invalid `$mode` argument"]),
+        """, {1: 4, 2: -1}, ["1 OCI8 oci8:app@//host/shop", "3 OCI8 oci8:last"]),
 
     "sqlsrv": Case("""
         sqlsrv_connect('host', ['PWD' => 'wrong']);
@@ -443,8 +443,7 @@ CASES = {
         4/- DELETE -: DELETE
         4/- DROP -: DROP broken !! SQLSTATE[42000] [102] Refused
         """, {1: -1}, ["1 SQLITE sqlite3:", "2 SQLITE sqlite3:", "3 SQLITE sqlite3:",
-                       "4 SQLSRV sqlsrv:Server=host;Database=shop;UID=app", "5 SQLSRV sqlsrv:UID=last"],
-        ["No Lumo SQL Statement object"]),
+                       "4 SQLSRV sqlsrv:Server=host;Database=shop;UID=app", "5 SQLSRV sqlsrv:UID=last"]),
 }
 
 # Pages that would print something else if the collector held on to anything of theirs.

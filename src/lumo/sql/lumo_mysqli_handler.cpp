@@ -175,7 +175,7 @@ class MysqliHandler final : public Handler {
 
   void on_stmt_construct(const Call& call) {
     if (!is_of(call.arg(0), MAY_BE_OBJECT)) {
-      YLOG(Error, "{}", call.count() == 0 ? "Invalid number of arguments" : "No PHP mysqli object");
+      YLOG(Debug, "{}", call.count() == 0 ? "Invalid number of arguments" : "No PHP mysqli object");
     } else if (const auto connection = connection_of<MysqliConnection>(call.arg(0))) {
       prepare(call, connection, call.subject(), text_of(call.arg(1)).value_or(""));
     }

@@ -69,9 +69,9 @@ zval* Call::require(uint32_t index, Types types, std::string_view parameter) con
   zval* value = arg(index);
   if (is_of(value, types)) return value;
   if (value) {
-    YLOG(Error, "Invalid `{}` argument", parameter);
+    YLOG(Debug, "Invalid `{}` argument", parameter);
   } else {
-    YLOG(Error, "Invalid number of arguments");
+    YLOG(Debug, "Invalid number of arguments");
   }
   return nullptr;
 }

@@ -41,7 +41,8 @@ class Call {
   zval* arg(uint32_t index) const;
   // The reference itself, for an argument passed by reference.
   zval* variable(uint32_t index) const;
-  // Null, and logged, when it is missing or of another type.
+  // Null, and logged, when it is missing or of another type. The driver has its own checks, so what reaches
+  // a hook is the script's to pass: this is only logged at Debug.
   zval* require(uint32_t index, Types types, std::string_view parameter) const;
 
   // Null when the driver refused the call with an Error. When it ends in any other exception, the driver's
