@@ -228,6 +228,28 @@ CASES = {
         1/- OTHER 0: DO 1
         """, {1: 5, 2: 5}),
 
+    "mysqli prepare that fails": Case("""
+        mysqli_report(MYSQLI_REPORT_OFF);
+        $db = my();
+        $s = $db->prepare('DO ?');
+        $row = ['old']; $s->bind_param('s', $row[0]); $s->prepare('bad sql'); $copy = $row; $row[0] = 'new'; echo $copy[0];
+        $s->execute();
+        mysqli_report(MYSQLI_REPORT_ERROR | MYSQLI_REPORT_STRICT);
+        $t = mysqli_prepare($db, 'DO ?');
+        $row = [new Noisy];
+        mysqli_stmt_bind_param($t, 's', $row[0]);
+        attempt(fn () => mysqli_stmt_prepare($t, 'bad sql'));
+        $row = null;
+        echo "after\n";
+        mysqli_stmt_prepare($t, 'DO ?');
+        $value = 2;
+        mysqli_stmt_bind_param($t, 'i', $value);
+        mysqli_stmt_execute($t);
+        """, """
+        1/- OTHER -: bad sql !! Commands out of sync; you can't run this command now
+        1/- OTHER 0: DO 2
+        """),
+
     "pgsql": Case("""
         $db = pg();
         $other = pg_connect('host=' . PG_HOST . ' user=app dbname=postgres');

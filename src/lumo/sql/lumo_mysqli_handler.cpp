@@ -82,8 +82,8 @@ class MysqliHandler final : public Handler {
         {"mysqli::prepare", MAY_BE_OBJECT, &H::on_prepare},
         {"mysqli_prepare", MAY_BE_OBJECT, &H::on_prepare, "$mysql"},
         {"mysqli_stmt::__construct", kAlways, &H::on_stmt_construct},
-        {"mysqli_stmt::prepare", MAY_BE_TRUE, &H::on_stmt_prepare},
-        {"mysqli_stmt_prepare", MAY_BE_TRUE, &H::on_stmt_prepare, "$statement"},
+        {"mysqli_stmt::prepare", MAY_BE_BOOL, &H::on_stmt_prepare},
+        {"mysqli_stmt_prepare", MAY_BE_BOOL, &H::on_stmt_prepare, "$statement"},
         {"mysqli_stmt::bind_param", MAY_BE_TRUE, &H::on_stmt_bind_param},
         {"mysqli_stmt_bind_param", MAY_BE_TRUE, &H::on_stmt_bind_param, "$statement"},
         {"mysqli_stmt::execute", MAY_BE_BOOL, &H::on_stmt_execute},
@@ -181,6 +181,8 @@ class MysqliHandler final : public Handler {
     }
   }
 
+  // Also when it fails: then the driver has let go of the bound variables as well, and the statement has no
+  // other text.
   void on_stmt_prepare(const Call& call) {
     const auto prepared = prepared_of(call.subject());
     if (!prepared) return;
