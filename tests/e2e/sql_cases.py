@@ -196,6 +196,7 @@ CASES = {
         2/- DELETE 1: DELETE FROM t WHERE a = '1'
         2/- ROLLBACK 0:
         2/- SELECT -: SELECT b FROM t !! Unknown column 'b' in ...
+        2/- COMMIT -: SET autocommit = ON
         3/2 BEGIN -: SET autocommit = OFF
         3/2 OTHER -: SELECT 1
         """, {1: 1, 2: -1},
@@ -227,6 +228,35 @@ CASES = {
         1/2 COMMIT -: SET autocommit = ON
         1/- OTHER 0: DO 1
         """, {1: 5, 2: 5}),
+
+    "mysqli autocommit takes what PHP takes": Case("""
+        $db = my();
+        $db->query('CREATE TEMPORARY TABLE t (a INT)');
+        mysqli_autocommit($db, 0);
+        $db->query('INSERT INTO t VALUES (1)');
+        $db->autocommit('1');
+        mysqli_autocommit($db, '0');
+        $db->query('INSERT INTO t VALUES (2), (3)');
+        mysqli_autocommit($db, 1.5);
+        $db->autocommit(0.0);
+        @mysqli_autocommit($db, null);
+        $db->query('DELETE FROM t');
+        $db->autocommit(true);
+        echo $db->query('SELECT @@autocommit')->fetch_row()[0];
+        """, """
+        1/- CREATE 0: CREATE TEMPORARY TABLE t (a INT)
+        1/1 BEGIN -: SET autocommit = OFF
+        1/1 INSERT 1: INSERT INTO t VALUES (1)
+        1/1 COMMIT -: SET autocommit = ON
+        1/2 BEGIN -: SET autocommit = OFF
+        1/2 INSERT 2: INSERT INTO t VALUES (2), (3)
+        1/2 COMMIT -: SET autocommit = ON
+        1/3 BEGIN -: SET autocommit = OFF
+        1/3 BEGIN -: SET autocommit = OFF
+        1/3 DELETE 3: DELETE FROM t
+        1/3 COMMIT -: SET autocommit = ON
+        1/- SELECT 1: SELECT @@autocommit
+        """, {1: 1, 2: 2, 3: 3}),
 
     "mysqli prepare that fails": Case("""
         mysqli_report(MYSQLI_REPORT_OFF);

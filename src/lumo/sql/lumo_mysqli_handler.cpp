@@ -157,9 +157,9 @@ class MysqliHandler final : public Handler {
   void on_autocommit(const Call& call) {
     const auto connection = connection_of<MysqliConnection>(call.subject());
     if (!connection) return;
-    const zval* enable = call.is_method() ? call.arg(0) : call.require(0, MAY_BE_BOOL, "$enable");
-    if (!is_of(enable, MAY_BE_BOOL)) return;
-    const bool on = is_of(enable, MAY_BE_TRUE);
+    const auto enable = flag_of(call.arg(0));
+    if (!enable) return;
+    const bool on = *enable;
     connection->autocommit &= on;
     finish(
         call, *connection,

@@ -22,6 +22,8 @@ inline bool is_of(const zval* value, Types types) {
 std::optional<std::string_view> text_of(const zval* value);
 std::optional<zend_long> integer_of(const zval* value);
 zend_array* array_of(const zval* value);
+// A scalar or null as a parameter of type bool takes it, without the strict types that would have refused it.
+std::optional<bool> flag_of(const zval* value);
 
 class Call {
  public:
