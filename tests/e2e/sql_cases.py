@@ -280,6 +280,17 @@ CASES = {
         1/- OTHER 0: DO 2
         """),
 
+    "mysqli statements that outlive their connection": Case("""
+        mysqli_report(MYSQLI_REPORT_OFF);
+        $s = my()->prepare('DO 1');
+        my()->query('DO 2');
+        var_dump($s->execute());
+        attempt(fn () => new mysqli_stmt('x'));
+        """, """
+        -/- OTHER 0: DO 2
+        -/- OTHER -: DO 1 !! MySQL server has gone away
+        """),
+
     "pgsql": Case("""
         $db = pg();
         $other = pg_connect('host=' . PG_HOST . ' user=app dbname=postgres');

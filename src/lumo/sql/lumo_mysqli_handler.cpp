@@ -102,12 +102,13 @@ class MysqliHandler final : public Handler {
     return std::string(read_property(subject, "error").asString().view());
   }
 
-  void finish(const Call& call, MysqliConnection& connection, Statement&& made, Rows rows) {
+  // Without a connection, when the script let go of it before the statement ran.
+  void finish(const Call& call, MysqliConnection* connection, Statement&& made, Rows rows) {
     if (settle(made, !call.failed(), call.subject()) && rows == Rows::Read) {
       made.set_affected_rows(
           integer_of(read_property(call.subject(), "affected_rows").get()).value_or(kUnknownRows));
     }
-    if (!connection.autocommit) join_autocommit_transaction(connection, made);
+    if (connection && !connection->autocommit) join_autocommit_transaction(*connection, made);
     finalize_query(std::move(made));
   }
 
@@ -144,13 +145,13 @@ class MysqliHandler final : public Handler {
     // Only execute_query has an array there.
     Statement made = query(call, connection, *sql, array_of(call.arg(1)));
     if (kSeveral) made.type = OTHER;
-    finish(call, *connection, std::move(made), Rows::Read);
+    finish(call, connection.get(), std::move(made), Rows::Read);
   }
 
   template <StatementType kType, Rows kRows>
   void on_transaction(const Call& call) {
     const auto connection = connection_of<MysqliConnection>(call.subject());
-    if (connection) finish(call, *connection, statement(call, connection, kType), kRows);
+    if (connection) finish(call, connection.get(), statement(call, connection, kType), kRows);
   }
 
   // Both statements are finished while autocommit is off: one opens its transaction and the other ends it.
@@ -162,7 +163,7 @@ class MysqliHandler final : public Handler {
     const bool on = *enable;
     connection->autocommit &= on;
     finish(
-        call, *connection,
+        call, connection.get(),
         statement(call, connection, on ? COMMIT : BEGIN, on ? "SET autocommit = ON" : "SET autocommit = OFF"),
         Rows::Unknown);
     connection->autocommit = on;
@@ -202,15 +203,16 @@ class MysqliHandler final : public Handler {
     }
   }
 
+  // The statement runs, or fails to, also once its connection is gone with the mysqli object.
   void on_stmt_execute(const Call& call) {
     const auto prepared = prepared_of(call.subject());
-    const auto connection = prepared ? connection_of(*prepared, "No Lumo database object") : nullptr;
-    if (!connection) return;
+    if (!prepared) return;
     if (zend_array* values = array_of(call.arg(0))) {
       prepared->params.clear();
       prepared->params.bind_list(values);
     }
-    finish(call, static_cast<MysqliConnection&>(*connection), execution(call, *prepared), Rows::Read);
+    const auto connection = std::static_pointer_cast<MysqliConnection>(prepared->connection.lock());
+    finish(call, connection.get(), execution(call, *prepared), Rows::Read);
   }
 };
 
