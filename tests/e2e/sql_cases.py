@@ -258,6 +258,51 @@ CASES = {
         1/- SELECT 1: SELECT @@autocommit
         """, {1: 1, 2: 2, 3: 3}),
 
+    "mysqli objects readied by init": Case("""
+        $a = mysqli_init();
+        mysqli_real_connect($a, 'localhost', 'a', 'hunter2', 'shop', null, SOCKET);
+        mysqli_query($a, 'SELECT 1');
+        $b = new mysqli();
+        $b->init();
+        $b->real_connect('localhost', 'b', 'hunter2', socket: SOCKET);
+        $b->query('SELECT 2');
+        class Shop extends mysqli {
+            function __construct($user) { parent::init(); $this->real_connect('localhost', $user, 'hunter2', 'shop', socket: SOCKET); }
+        }
+        class Store extends mysqli {
+            function __construct() { parent::__construct(); $this->real_connect('localhost', 'd', 'hunter2', socket: SOCKET); }
+        }
+        class Bare extends mysqli { function __construct() {} }
+        $c = new Shop('c');
+        $c->query('SELECT 3');
+        $select = $c->prepare('SELECT ?');
+        $value = 4;
+        $select->bind_param('i', $value);
+        $select->execute();
+        $select->close();
+        $c->autocommit(false);
+        $c->commit();
+        $d = new Store;
+        $d->query('SELECT 5');
+        $e = new Bare;
+        $e->connect('localhost', 'e', 'hunter2', socket: SOCKET);
+        mysqli_execute_query($e, 'SELECT ?', [6]);
+        """, """
+        1/- SELECT 1: SELECT 1
+        2/- SELECT 1: SELECT 2
+        3/- SELECT 1: SELECT 3
+        3/- SELECT -: SELECT 4
+        3/1 BEGIN -: SET autocommit = OFF
+        3/1 COMMIT 0:
+        4/- SELECT 1: SELECT 5
+        5/- SELECT 1: SELECT '6'
+        """, {1: 0},
+        ["1 MYSQLI mysqli:user=a;host=localhost;unix_socket=SOCKET;dbname=shop",
+         "2 MYSQLI mysqli:user=b;host=localhost;unix_socket=SOCKET",
+         "3 MYSQLI mysqli:user=c;host=localhost;unix_socket=SOCKET;dbname=shop",
+         "4 MYSQLI mysqli:user=d;host=localhost;unix_socket=SOCKET",
+         "5 MYSQLI mysqli:user=e;host=localhost;unix_socket=SOCKET"]),
+
     "mysqli prepare that fails": Case("""
         mysqli_report(MYSQLI_REPORT_OFF);
         $db = my();

@@ -65,6 +65,7 @@ class MysqliHandler final : public Handler {
         {"mysqli::real_query", MAY_BE_BOOL, &H::on_query<false>},
         {"mysqli_real_query", MAY_BE_BOOL, &H::on_query<false>, "$mysql"},
         {"mysqli::execute_query", kOutcome, &H::on_query<false>},
+        {"mysqli_execute_query", kOutcome, &H::on_query<false>, "$mysql"},
         {"mysqli::multi_query", MAY_BE_BOOL, &H::on_query<true>},
         {"mysqli_multi_query", MAY_BE_BOOL, &H::on_query<true>, "$mysql"},
 
@@ -131,10 +132,16 @@ class MysqliHandler final : public Handler {
 
   void on_init(const Call& call) { add_connection<MysqliConnection>(call.result(), ""); }
 
+  // An object readied by mysqli::init(), or not at all, as a subclass's constructor may leave it, has no
+  // record until now.
   void on_connect(const Call& call) {
     note_password(call.arg(kPassword));
     if (!is_of(call.result(), MAY_BE_TRUE)) return;
-    if (const auto connection = connection_of(call.subject())) connection->dsn = get_dsn(call);
+    if (const auto connection = queries.tracker.find<MysqliConnection>(call.subject())) {
+      connection->dsn = get_dsn(call);
+    } else {
+      add_connection<MysqliConnection>(call.subject(), get_dsn(call));
+    }
   }
 
   template <bool kSeveral>
