@@ -336,6 +336,33 @@ CASES = {
         -/- OTHER -: DO 1 !! MySQL server has gone away
         """),
 
+    "mysqli under MYSQLI_REPORT_INDEX": Case("""
+        mysqli_report(MYSQLI_REPORT_ERROR | MYSQLI_REPORT_INDEX);
+        $db = my();
+        $db->query('CREATE TEMPORARY TABLE t (a INT)');
+        $db->query('INSERT INTO t VALUES (1), (2)');
+        echo $db->query('SELECT a FROM t WHERE a = 1')->num_rows;
+        mysqli_report(MYSQLI_REPORT_ALL);
+        attempt(fn () => $db->query('SELECT a FROM t'));
+        $select = $db->prepare('SELECT a FROM t WHERE a = ?');
+        attempt(fn () => $select->execute([2]));
+        $select->close();
+        attempt(fn () => $db->query('SELECT b FROM t'));
+        mysqli_report(MYSQLI_REPORT_ERROR | MYSQLI_REPORT_INDEX);
+        set_error_handler(fn ($type, $message) => throw new ErrorException($message));
+        attempt(fn () => mysqli_query($db, 'SELECT a FROM t WHERE a < 3'));
+        attempt(fn () => mysqli_query($db, 'SELECT c FROM t'));
+        """, """
+        1/- CREATE 0: CREATE TEMPORARY TABLE t (a INT)
+        1/- INSERT 2: INSERT INTO t VALUES (1), (2)
+        1/- SELECT 1: SELECT a FROM t WHERE a = 1
+        1/- SELECT 2: SELECT a FROM t
+        1/- SELECT -: SELECT a FROM t WHERE a = '2'
+        1/- SELECT -: SELECT b FROM t !! Unknown column 'b' in ...
+        1/- SELECT 2: SELECT a FROM t WHERE a < 3
+        1/- SELECT -: SELECT c FROM t !! Unknown column 'c' in ...
+        """),
+
     "pgsql": Case("""
         $db = pg();
         $other = pg_connect('host=' . PG_HOST . ' user=app dbname=postgres');

@@ -103,9 +103,15 @@ class MysqliHandler final : public Handler {
     return std::string(read_property(subject, "error").asString().view());
   }
 
+  // Under MYSQLI_REPORT_INDEX the driver throws after a statement that ran well but used no index, or warns
+  // into an error handler that may throw; the error number of the object tells.
+  static bool succeeded(const Call& call) {
+    return !call.failed() || (EG(exception) && integer_of(read_property(call.subject(), "errno").get()) == 0);
+  }
+
   // Without a connection, when the script let go of it before the statement ran.
   void finish(const Call& call, MysqliConnection* connection, Statement&& made, Rows rows) {
-    if (settle(made, !call.failed(), call.subject()) && rows == Rows::Read) {
+    if (settle(made, succeeded(call), call.subject()) && rows == Rows::Read) {
       made.set_affected_rows(
           integer_of(read_property(call.subject(), "affected_rows").get()).value_or(kUnknownRows));
     }
