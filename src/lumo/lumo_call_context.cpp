@@ -100,7 +100,7 @@ zval* LumoCallContext::for_plugin(const YVal& plugin) {
 // A callable may have kept the array, and its copy must not change.
 void LumoCallContext::separate() {
   if (Z_REFCOUNT_P(array_.get()) == 1) return;
-  YLOG(Warning, "Replacing existing PHP call context");
+  YLOG(Debug, "Replacing existing PHP call context");
   SEPARATE_ARRAY(array_.get());
 }
 

@@ -39,7 +39,7 @@ ZEND_METHOD(LumoPlugin, __construct) {
     if (plugins) {
       plugins->createPluginInstance(ZEND_THIS, view(name)).enabled = enabled;
     } else {
-      YLOG(Error, "Constructing LumoPlugin without Lumo request");
+      YLOG(Debug, "Constructing LumoPlugin without Lumo request");
     }
   });
 }

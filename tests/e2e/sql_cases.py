@@ -67,7 +67,7 @@ CASES = {
         1/2 DELETE 0: DELETE FROM t WHERE a = 9
         1/2 ROLLBACK -:
         1/- SELECT 3: SELECT a FROM t
-        """, {1: 3, 2: 0}, ["1 PDO mysql:unix_socket=SOCKET;dbname=shop"], ["No Lumo SQL Statement object"] * 2),
+        """, {1: 3, 2: 0}, ["1 PDO mysql:unix_socket=SOCKET;dbname=shop"]),
 
     "pdo subclasses and silent errors": Case("""
         class Loud extends PDOStatement {
@@ -196,12 +196,13 @@ CASES = {
         2/- DELETE 1: DELETE FROM t WHERE a = '1'
         2/- ROLLBACK 0:
         2/- SELECT -: SELECT b FROM t !! Unknown column 'b' in ...
+        2/- COMMIT -: SET autocommit = ON
         3/2 BEGIN -: SET autocommit = OFF
         3/2 OTHER -: SELECT 1
         """, {1: 1, 2: -1},
         ["1 MYSQLI -", "2 MYSQLI mysqli:user=app;unix_socket=SOCKET;dbname=shop",
          "3 MYSQLI mysqli:host=localhost;unix_socket=SOCKET", "4 MYSQLI mysqli:user=late;host=localhost;unix_socket=SOCKET",
-         "5 MYSQLI mysqli:user=later;host=localhost;unix_socket=SOCKET"], ["Invalid `$enable` argument"]),
+         "5 MYSQLI mysqli:user=later;host=localhost;unix_socket=SOCKET"]),
 
     "mysqli autocommit": Case("""
         $db = my();
@@ -227,6 +228,140 @@ CASES = {
         1/2 COMMIT -: SET autocommit = ON
         1/- OTHER 0: DO 1
         """, {1: 5, 2: 5}),
+
+    "mysqli autocommit takes what PHP takes": Case("""
+        $db = my();
+        $db->query('CREATE TEMPORARY TABLE t (a INT)');
+        mysqli_autocommit($db, 0);
+        $db->query('INSERT INTO t VALUES (1)');
+        $db->autocommit('1');
+        mysqli_autocommit($db, '0');
+        $db->query('INSERT INTO t VALUES (2), (3)');
+        mysqli_autocommit($db, 1.5);
+        $db->autocommit(0.0);
+        @mysqli_autocommit($db, null);
+        $db->query('DELETE FROM t');
+        $db->autocommit(true);
+        echo $db->query('SELECT @@autocommit')->fetch_row()[0];
+        """, """
+        1/- CREATE 0: CREATE TEMPORARY TABLE t (a INT)
+        1/1 BEGIN -: SET autocommit = OFF
+        1/1 INSERT 1: INSERT INTO t VALUES (1)
+        1/1 COMMIT -: SET autocommit = ON
+        1/2 BEGIN -: SET autocommit = OFF
+        1/2 INSERT 2: INSERT INTO t VALUES (2), (3)
+        1/2 COMMIT -: SET autocommit = ON
+        1/3 BEGIN -: SET autocommit = OFF
+        1/3 BEGIN -: SET autocommit = OFF
+        1/3 DELETE 3: DELETE FROM t
+        1/3 COMMIT -: SET autocommit = ON
+        1/- SELECT 1: SELECT @@autocommit
+        """, {1: 1, 2: 2, 3: 3}),
+
+    "mysqli objects readied by init": Case("""
+        $a = mysqli_init();
+        mysqli_real_connect($a, 'localhost', 'a', 'hunter2', 'shop', null, SOCKET);
+        mysqli_query($a, 'SELECT 1');
+        $b = new mysqli();
+        $b->init();
+        $b->real_connect('localhost', 'b', 'hunter2', socket: SOCKET);
+        $b->query('SELECT 2');
+        class Shop extends mysqli {
+            function __construct($user) { parent::init(); $this->real_connect('localhost', $user, 'hunter2', 'shop', socket: SOCKET); }
+        }
+        class Store extends mysqli {
+            function __construct() { parent::__construct(); $this->real_connect('localhost', 'd', 'hunter2', socket: SOCKET); }
+        }
+        class Bare extends mysqli { function __construct() {} }
+        $c = new Shop('c');
+        $c->query('SELECT 3');
+        $select = $c->prepare('SELECT ?');
+        $value = 4;
+        $select->bind_param('i', $value);
+        $select->execute();
+        $select->close();
+        $c->autocommit(false);
+        $c->commit();
+        $d = new Store;
+        $d->query('SELECT 5');
+        $e = new Bare;
+        $e->connect('localhost', 'e', 'hunter2', socket: SOCKET);
+        mysqli_execute_query($e, 'SELECT ?', [6]);
+        """, """
+        1/- SELECT 1: SELECT 1
+        2/- SELECT 1: SELECT 2
+        3/- SELECT 1: SELECT 3
+        3/- SELECT -: SELECT 4
+        3/1 BEGIN -: SET autocommit = OFF
+        3/1 COMMIT 0:
+        4/- SELECT 1: SELECT 5
+        5/- SELECT 1: SELECT '6'
+        """, {1: 0},
+        ["1 MYSQLI mysqli:user=a;host=localhost;unix_socket=SOCKET;dbname=shop",
+         "2 MYSQLI mysqli:user=b;host=localhost;unix_socket=SOCKET",
+         "3 MYSQLI mysqli:user=c;host=localhost;unix_socket=SOCKET;dbname=shop",
+         "4 MYSQLI mysqli:user=d;host=localhost;unix_socket=SOCKET",
+         "5 MYSQLI mysqli:user=e;host=localhost;unix_socket=SOCKET"]),
+
+    "mysqli prepare that fails": Case("""
+        mysqli_report(MYSQLI_REPORT_OFF);
+        $db = my();
+        $s = $db->prepare('DO ?');
+        $row = ['old']; $s->bind_param('s', $row[0]); $s->prepare('bad sql'); $copy = $row; $row[0] = 'new'; echo $copy[0];
+        $s->execute();
+        mysqli_report(MYSQLI_REPORT_ERROR | MYSQLI_REPORT_STRICT);
+        $t = mysqli_prepare($db, 'DO ?');
+        $row = [new Noisy];
+        mysqli_stmt_bind_param($t, 's', $row[0]);
+        attempt(fn () => mysqli_stmt_prepare($t, 'bad sql'));
+        $row = null;
+        echo "after\n";
+        mysqli_stmt_prepare($t, 'DO ?');
+        $value = 2;
+        mysqli_stmt_bind_param($t, 'i', $value);
+        mysqli_stmt_execute($t);
+        """, """
+        1/- OTHER -: bad sql !! Commands out of sync; you can't run this command now
+        1/- OTHER 0: DO 2
+        """),
+
+    "mysqli statements that outlive their connection": Case("""
+        mysqli_report(MYSQLI_REPORT_OFF);
+        $s = my()->prepare('DO 1');
+        my()->query('DO 2');
+        var_dump($s->execute());
+        attempt(fn () => new mysqli_stmt('x'));
+        """, """
+        -/- OTHER 0: DO 2
+        -/- OTHER -: DO 1 !! MySQL server has gone away
+        """),
+
+    "mysqli under MYSQLI_REPORT_INDEX": Case("""
+        mysqli_report(MYSQLI_REPORT_ERROR | MYSQLI_REPORT_INDEX);
+        $db = my();
+        $db->query('CREATE TEMPORARY TABLE t (a INT)');
+        $db->query('INSERT INTO t VALUES (1), (2)');
+        echo $db->query('SELECT a FROM t WHERE a = 1')->num_rows;
+        mysqli_report(MYSQLI_REPORT_ALL);
+        attempt(fn () => $db->query('SELECT a FROM t'));
+        $select = $db->prepare('SELECT a FROM t WHERE a = ?');
+        attempt(fn () => $select->execute([2]));
+        $select->close();
+        attempt(fn () => $db->query('SELECT b FROM t'));
+        mysqli_report(MYSQLI_REPORT_ERROR | MYSQLI_REPORT_INDEX);
+        set_error_handler(fn ($type, $message) => throw new ErrorException($message));
+        attempt(fn () => mysqli_query($db, 'SELECT a FROM t WHERE a < 3'));
+        attempt(fn () => mysqli_query($db, 'SELECT c FROM t'));
+        """, """
+        1/- CREATE 0: CREATE TEMPORARY TABLE t (a INT)
+        1/- INSERT 2: INSERT INTO t VALUES (1), (2)
+        1/- SELECT 1: SELECT a FROM t WHERE a = 1
+        1/- SELECT 2: SELECT a FROM t
+        1/- SELECT -: SELECT a FROM t WHERE a = '2'
+        1/- SELECT -: SELECT b FROM t !! Unknown column 'b' in ...
+        1/- SELECT 2: SELECT a FROM t WHERE a < 3
+        1/- SELECT -: SELECT c FROM t !! Unknown column 'c' in ...
+        """),
 
     "pgsql": Case("""
         $db = pg();
@@ -413,7 +548,7 @@ CASES = {
         1/2 COMMIT -:  !! ORA-00900: refused
         1/2 ROLLBACK -:
         -/- COMMIT -:
-        """, {1: 4, 2: -1}, ["1 OCI8 oci8:app@//host/shop", "3 OCI8 oci8:last"], ["Invalid `$mode` argument"]),
+        """, {1: 4, 2: -1}, ["1 OCI8 oci8:app@//host/shop", "3 OCI8 oci8:last"]),
 
     "sqlsrv": Case("""
         sqlsrv_connect('host', ['PWD' => 'wrong']);
@@ -443,8 +578,7 @@ CASES = {
         4/- DELETE -: DELETE
         4/- DROP -: DROP broken !! SQLSTATE[42000] [102] Refused
         """, {1: -1}, ["1 SQLITE sqlite3:", "2 SQLITE sqlite3:", "3 SQLITE sqlite3:",
-                       "4 SQLSRV sqlsrv:Server=host;Database=shop;UID=app", "5 SQLSRV sqlsrv:UID=last"],
-        ["No Lumo SQL Statement object"]),
+                       "4 SQLSRV sqlsrv:Server=host;Database=shop;UID=app", "5 SQLSRV sqlsrv:UID=last"]),
 }
 
 # Pages that would print something else if the collector held on to anything of theirs.

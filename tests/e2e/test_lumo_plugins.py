@@ -109,7 +109,6 @@ def test_callables_are_neither_observed_nor_timed(app):
     assert (whole["seconds"] - script["seconds"]) * 1e9 + whole["nanos"] - script["nanos"] >= 100e6
 
 
-KEPT = "Replacing existing PHP call context"
 SAY = "function say($text) { return fn () => print($text); }"
 F = "function f() { echo 'f'; } function g() { echo 'g'; }"
 
@@ -139,11 +138,11 @@ F = "function f() { echo 'f'; } function g() { echo 'g'; }"
         new Own($p);""", "f(); f();", "<fmagic<fmagic", [], id="methods"),
     pytest.param("$p->traceFunction('one', fn ($call) => $GLOBALS['kept'] = $call, fn ($call) => print($call['returnValue']));",
         "function one() { return 1; } one(); var_dump($kept['returnValue']);", "1NULL\n",
-        [KEPT], id="a kept context"),
+        [], id="a kept context"),
     pytest.param("$p->traceFunction($_SERVER['SCRIPT_FILENAME'], say('x'), null);", "f();", "f",
         ["PHP function {main} executed without context"], id="a script body"),
     pytest.param("$p->traceFunction('f', fn () => eval('class Bad extends Closure {}'), say('>'));", "f(); g();", "f>g",
-        ["PHP call-back for f failed: Class Bad cannot extend final class Closure", KEPT],
+        ["PHP call-back for f failed: Class Bad cannot extend final class Closure"],
         id="fatal error in a callable"),
     pytest.param("""$p->traceFunction('f', say('<'), null); $other = new LumoPlugin('other', true); $copy = clone $p;
         $p->dynamic = 1; $other->_objectData = $p->_objectData; $p->_objectData = fopen('php://memory', 'r');
@@ -167,7 +166,7 @@ def test_plugins_outlived_or_outside_an_inspection_do_nothing(app):
             function __destruct() { file_put_contents(__DIR__ . '/late', (int) $this->p->isEnabled()); new LumoPlugin('x'); } }
         ob_start(function () use ($p) { $late = new Late($p); $p->traceFunction('f', fn () => $late, null); });""")
     assert (app.site.root / "late").read_text() == "0"
-    assert page.warnings == ["Constructing LumoPlugin without Lumo request"]
+    assert page.warnings == []
 
 
 BROKEN = {
@@ -233,8 +232,7 @@ def test_exit_and_exceptions_of_callables_reach_the_script(start, engine):
         for how, at, last_run in [(how, *when) for how in ("exit", "throw") for when in (("enter", 99), ("leave", 100))]:
             page = site.visit(f"{script}?how={how}&at={at}", **site.inspected)
             assert (page.status, page.text) == (200, f"out ran {last_run} destroyed"), (caller, how, at)
-    # An exception's trace holds the callable's arguments.
-    assert set(site.log("ERROR", "WARNING")[logged:]) <= {KEPT}
+    assert site.log("ERROR", "WARNING")[logged:] == []
 
 
 def test_a_pending_exception_gives_way_only_to_exit(app):

@@ -65,6 +65,7 @@ class MysqliHandler final : public Handler {
         {"mysqli::real_query", MAY_BE_BOOL, &H::on_query<false>},
         {"mysqli_real_query", MAY_BE_BOOL, &H::on_query<false>, "$mysql"},
         {"mysqli::execute_query", kOutcome, &H::on_query<false>},
+        {"mysqli_execute_query", kOutcome, &H::on_query<false>, "$mysql"},
         {"mysqli::multi_query", MAY_BE_BOOL, &H::on_query<true>},
         {"mysqli_multi_query", MAY_BE_BOOL, &H::on_query<true>, "$mysql"},
 
@@ -82,8 +83,8 @@ class MysqliHandler final : public Handler {
         {"mysqli::prepare", MAY_BE_OBJECT, &H::on_prepare},
         {"mysqli_prepare", MAY_BE_OBJECT, &H::on_prepare, "$mysql"},
         {"mysqli_stmt::__construct", kAlways, &H::on_stmt_construct},
-        {"mysqli_stmt::prepare", MAY_BE_TRUE, &H::on_stmt_prepare},
-        {"mysqli_stmt_prepare", MAY_BE_TRUE, &H::on_stmt_prepare, "$statement"},
+        {"mysqli_stmt::prepare", MAY_BE_BOOL, &H::on_stmt_prepare},
+        {"mysqli_stmt_prepare", MAY_BE_BOOL, &H::on_stmt_prepare, "$statement"},
         {"mysqli_stmt::bind_param", MAY_BE_TRUE, &H::on_stmt_bind_param},
         {"mysqli_stmt_bind_param", MAY_BE_TRUE, &H::on_stmt_bind_param, "$statement"},
         {"mysqli_stmt::execute", MAY_BE_BOOL, &H::on_stmt_execute},
@@ -102,12 +103,19 @@ class MysqliHandler final : public Handler {
     return std::string(read_property(subject, "error").asString().view());
   }
 
-  void finish(const Call& call, MysqliConnection& connection, Statement&& made, Rows rows) {
-    if (settle(made, !call.failed(), call.subject()) && rows == Rows::Read) {
+  // Under MYSQLI_REPORT_INDEX the driver throws after a statement that ran well but used no index, or warns
+  // into an error handler that may throw; the error number of the object tells.
+  static bool succeeded(const Call& call) {
+    return !call.failed() || (EG(exception) && integer_of(read_property(call.subject(), "errno").get()) == 0);
+  }
+
+  // Without a connection, when the script let go of it before the statement ran.
+  void finish(const Call& call, MysqliConnection* connection, Statement&& made, Rows rows) {
+    if (settle(made, succeeded(call), call.subject()) && rows == Rows::Read) {
       made.set_affected_rows(
           integer_of(read_property(call.subject(), "affected_rows").get()).value_or(kUnknownRows));
     }
-    if (!connection.autocommit) join_autocommit_transaction(connection, made);
+    if (connection && !connection->autocommit) join_autocommit_transaction(*connection, made);
     finalize_query(std::move(made));
   }
 
@@ -130,10 +138,16 @@ class MysqliHandler final : public Handler {
 
   void on_init(const Call& call) { add_connection<MysqliConnection>(call.result(), ""); }
 
+  // An object readied by mysqli::init(), or not at all, as a subclass's constructor may leave it, has no
+  // record until now.
   void on_connect(const Call& call) {
     note_password(call.arg(kPassword));
     if (!is_of(call.result(), MAY_BE_TRUE)) return;
-    if (const auto connection = connection_of(call.subject())) connection->dsn = get_dsn(call);
+    if (const auto connection = queries.tracker.find<MysqliConnection>(call.subject())) {
+      connection->dsn = get_dsn(call);
+    } else {
+      add_connection<MysqliConnection>(call.subject(), get_dsn(call));
+    }
   }
 
   template <bool kSeveral>
@@ -144,25 +158,25 @@ class MysqliHandler final : public Handler {
     // Only execute_query has an array there.
     Statement made = query(call, connection, *sql, array_of(call.arg(1)));
     if (kSeveral) made.type = OTHER;
-    finish(call, *connection, std::move(made), Rows::Read);
+    finish(call, connection.get(), std::move(made), Rows::Read);
   }
 
   template <StatementType kType, Rows kRows>
   void on_transaction(const Call& call) {
     const auto connection = connection_of<MysqliConnection>(call.subject());
-    if (connection) finish(call, *connection, statement(call, connection, kType), kRows);
+    if (connection) finish(call, connection.get(), statement(call, connection, kType), kRows);
   }
 
   // Both statements are finished while autocommit is off: one opens its transaction and the other ends it.
   void on_autocommit(const Call& call) {
     const auto connection = connection_of<MysqliConnection>(call.subject());
     if (!connection) return;
-    const zval* enable = call.is_method() ? call.arg(0) : call.require(0, MAY_BE_BOOL, "$enable");
-    if (!is_of(enable, MAY_BE_BOOL)) return;
-    const bool on = is_of(enable, MAY_BE_TRUE);
+    const auto enable = flag_of(call.arg(0));
+    if (!enable) return;
+    const bool on = *enable;
     connection->autocommit &= on;
     finish(
-        call, *connection,
+        call, connection.get(),
         statement(call, connection, on ? COMMIT : BEGIN, on ? "SET autocommit = ON" : "SET autocommit = OFF"),
         Rows::Unknown);
     connection->autocommit = on;
@@ -175,12 +189,14 @@ class MysqliHandler final : public Handler {
 
   void on_stmt_construct(const Call& call) {
     if (!is_of(call.arg(0), MAY_BE_OBJECT)) {
-      YLOG(Error, "{}", call.count() == 0 ? "Invalid number of arguments" : "No PHP mysqli object");
+      YLOG(Debug, "{}", call.count() == 0 ? "Invalid number of arguments" : "No PHP mysqli object");
     } else if (const auto connection = connection_of<MysqliConnection>(call.arg(0))) {
       prepare(call, connection, call.subject(), text_of(call.arg(1)).value_or(""));
     }
   }
 
+  // Also when it fails: then the driver has let go of the bound variables as well, and the statement has no
+  // other text.
   void on_stmt_prepare(const Call& call) {
     const auto prepared = prepared_of(call.subject());
     if (!prepared) return;
@@ -200,15 +216,16 @@ class MysqliHandler final : public Handler {
     }
   }
 
+  // The statement runs, or fails to, also once its connection is gone with the mysqli object.
   void on_stmt_execute(const Call& call) {
     const auto prepared = prepared_of(call.subject());
-    const auto connection = prepared ? connection_of(*prepared, "No Lumo database object") : nullptr;
-    if (!connection) return;
+    if (!prepared) return;
     if (zend_array* values = array_of(call.arg(0))) {
       prepared->params.clear();
       prepared->params.bind_list(values);
     }
-    finish(call, static_cast<MysqliConnection&>(*connection), execution(call, *prepared), Rows::Read);
+    const auto connection = std::static_pointer_cast<MysqliConnection>(prepared->connection.lock());
+    finish(call, connection.get(), execution(call, *prepared), Rows::Read);
   }
 };
 

@@ -42,6 +42,25 @@ zend_array* array_of(const zval* value) {
   return is_of(value, MAY_BE_ARRAY) ? Z_ARRVAL_P(value) : nullptr;
 }
 
+std::optional<bool> flag_of(const zval* value) {
+  switch (value ? Z_TYPE_P(value) : IS_UNDEF) {
+    case IS_NULL:
+    case IS_FALSE:
+      return false;
+    case IS_TRUE:
+      return true;
+    case IS_LONG:
+      return Z_LVAL_P(value) != 0;
+    // Not the engine's own test, which warns of NAN.
+    case IS_DOUBLE:
+      return Z_DVAL_P(value) != 0;
+    case IS_STRING:
+      return Z_STRLEN_P(value) > 1 || (Z_STRLEN_P(value) == 1 && Z_STRVAL_P(value)[0] != '0');
+    default:
+      return std::nullopt;
+  }
+}
+
 Call::Call(const Tessary::PhpFrame& frame)
     : frame_(frame), subject_(frame.this_value()), result_(frame.return_value()) {
   if (EG(exception) && instanceof_function(EG(exception)->ce, zend_ce_exception)) result_ = false_value();
@@ -69,9 +88,9 @@ zval* Call::require(uint32_t index, Types types, std::string_view parameter) con
   zval* value = arg(index);
   if (is_of(value, types)) return value;
   if (value) {
-    YLOG(Error, "Invalid `{}` argument", parameter);
+    YLOG(Debug, "Invalid `{}` argument", parameter);
   } else {
-    YLOG(Error, "Invalid number of arguments");
+    YLOG(Debug, "Invalid number of arguments");
   }
   return nullptr;
 }

@@ -22,6 +22,8 @@ inline bool is_of(const zval* value, Types types) {
 std::optional<std::string_view> text_of(const zval* value);
 std::optional<zend_long> integer_of(const zval* value);
 zend_array* array_of(const zval* value);
+// A scalar or null as a parameter of type bool takes it, without the strict types that would have refused it.
+std::optional<bool> flag_of(const zval* value);
 
 class Call {
  public:
@@ -41,7 +43,8 @@ class Call {
   zval* arg(uint32_t index) const;
   // The reference itself, for an argument passed by reference.
   zval* variable(uint32_t index) const;
-  // Null, and logged, when it is missing or of another type.
+  // Null, and logged, when it is missing or of another type. The driver has its own checks, so what reaches
+  // a hook is the script's to pass: this is only logged at Debug.
   zval* require(uint32_t index, Types types, std::string_view parameter) const;
 
   // Null when the driver refused the call with an Error. When it ends in any other exception, the driver's

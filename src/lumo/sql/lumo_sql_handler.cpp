@@ -28,7 +28,7 @@ std::string Handler::without_secrets(CleanDsn dsn) {
 
 std::shared_ptr<Connection> Handler::connection_of(const Prepared& prepared, std::string_view complaint) {
   auto connection = prepared.connection.lock();
-  if (!connection) YLOG(Error, "{}", complaint);
+  if (!connection) YLOG(Debug, "{}", complaint);
   return connection;
 }
 

@@ -96,11 +96,12 @@ class Handler {
   void note_password(const zval* password) { queries.add_secret(text_of(password).value_or("")); }
   std::string without_secrets(CleanDsn dsn);
 
-  // Null, and logged, when the value has no such record.
+  // Null, and logged, when the value has no such record. That is no fault of the script's, which may have
+  // made the value before it could be watched, or in a way that we do not follow.
   template <typename T = Connection>
   std::shared_ptr<T> connection_of(const zval* owner, std::string_view complaint = kNoConnection) const {
     auto record = queries.tracker.find<T>(owner);
-    if (!record) YLOG(Error, "{}", complaint);
+    if (!record) YLOG(Debug, "{}", complaint);
     return record;
   }
   template <typename T = Prepared>
