@@ -240,6 +240,7 @@ CASES = {
             pg_prepare($db, '', $sql);
             pg_execute($db, '', [7]);
         }
+        @pg_execute('', [8]);
         @pg_execute($db, '', []);
         pg_query($db, 'COMMIT');
         pg_query($db, 'PREPARE by_hand AS SELECT 1');
@@ -254,11 +255,12 @@ CASES = {
         1/1 BEGIN 0: BEGIN
         1/1 SELECT 1: SELECT '7'::int
         1/1 SELECT 1: SELECT '7'::int + 1
+        1/1 SELECT 1: SELECT '8'::int + 1
         1/1 SELECT -: SELECT $1::int + 1 !! ERROR:  bind message supplies 0 parameters...
         1/1 COMMIT 0: COMMIT
         1/- OTHER 0: PREPARE by_hand AS SELECT 1
         1/- SELECT -: SELECT 1 / 0 !! ERROR:  division by zero
-        """, {1: 2}, [f"1 {PG}", f"2 {PG}"], ["No Lumo SQL Statement object with the name by_hand"]),
+        """, {1: 3}, [f"1 {PG}", f"2 {PG}"]),
 
     "pgsql without waiting": Case("""
         $db = pg();
@@ -309,6 +311,10 @@ CASES = {
         pg_insert($db, 't', ['a' => 2], PGSQL_DML_STRING);
         pg_update($db, 't', ['c' => 1.5, 'b' => 'x'], ['a' => -1]);
         pg_select($db, 't', ['a' => -1, 'b' => 'x']);
+        pg_select($db, 't');
+        pg_select($db, 't', mode: PGSQL_NUM);
+        pg_select($db, 't', [], (string) PGSQL_DML_STRING);
+        pg_select($db, 't', flags: PGSQL_DML_STRING);
         attempt(fn () => pg_update($db, 't', ['c' => 1], ['a' => -1], PGSQL_DML_ASYNC));
         while (pg_get_result($db));
         pg_delete($db, 't', ['a' => -1]);
@@ -318,9 +324,11 @@ CASES = {
         1/1 INSERT 1: INSERT INTO "t" ("d", "a", "b", "c") VALUES (, -1, 'it's', NULL)
         1/1 UPDATE -: UPDATE "t" SET "c" = 1.500000, "b" = 'x' WHERE "a" = -1
         1/1 SELECT 1: SELECT FROM "t" WHERE "a" = -1 AND "b" = 'x'
+        1/1 SELECT 1: SELECT FROM "t"
+        1/1 SELECT 1: SELECT FROM "t"
         1/1 DELETE -: DELETE FROM "t" WHERE "a" = -1
         1/1 ROLLBACK 0: ROLLBACK
-        """, {1: 2}, ["1 PGSQL pgsql:postgresql://app@/postgres?host=PG_HOST"]),
+        """, {1: 4}, ["1 PGSQL pgsql:postgresql://app@/postgres?host=PG_HOST"]),
 
     "sqlite3": Case("""
         $db = new SQLite3(':memory:');
