@@ -107,6 +107,17 @@ CASES = {
         1/- SELECT 0: SELECT 1
         """),
 
+    "pdo positions and types that PHP converts": Case("""
+        $db = new PDO('sqlite::memory:');
+        $select = $db->prepare('SELECT ?, ?');
+        $select->bindValue(1.0, '7', (string) PDO::PARAM_INT);
+        $select->bindValue(true, '8', PDO::PARAM_INT);
+        $select->bindValue(2, 'x');
+        $select->execute();
+        """, """
+        1/- SELECT 0: SELECT 8, 'x'
+        """),
+
     "reused handles": Case("""
         attempt(fn () => new PDO('sqlite:/missing/a.db'));
         foreach (['first', 'second'] as $name) {
@@ -383,6 +394,30 @@ CASES = {
         1/- INSERT 1: INSERT INTO t VALUES (:a + ? + ifnull(@c, 0))
         2/- SELECT 1: SELECT 2
         """, {1: 6}, ["1 SQLITE sqlite3::memory:", "2 SQLITE sqlite3::memory:", "3 SQLITE sqlite3:"]),
+
+    "sqlite3 rows fetched without a look": Case("""
+        $db = new SQLite3(':memory:');
+        $db->exec('CREATE TABLE t (a); INSERT INTO t VALUES (1), (2), (3)');
+        $rows = $db->query('SELECT a FROM t');
+        $rows->fetchArray();
+        $rows->fetchArray();
+        var_dump($rows->fetchArray()['a']);
+        $rows = $db->query('SELECT a FROM t WHERE a > 2');
+        $rows->fetchArray();
+        $rows->fetchArray();
+        $select = $db->prepare('SELECT a FROM t WHERE a < ? AND a < :b');
+        $select->bindValue(1.0, '3', (string) SQLITE3_INTEGER);
+        $select->bindValue('b', 9);
+        $rows = $select->execute();
+        while ($rows->fetchArray());
+        $rows->reset();
+        $rows->fetchArray();
+        """, """
+        1/- CREATE -: CREATE TABLE t (a); INSERT INTO t VALUES (1), (2), (3)
+        1/- SELECT 3: SELECT a FROM t
+        1/- SELECT 1: SELECT a FROM t WHERE a > 2
+        1/- SELECT 1: SELECT a FROM t WHERE a < 3 AND a < '9'
+        """),
 
     "oci8": Case("""
         oci_new_connect('app', 'wrong');
