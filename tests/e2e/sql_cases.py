@@ -422,11 +422,12 @@ CASES = {
     "oci8": Case("""
         oci_new_connect('app', 'wrong');
         $db = oci_connect('app', 'hunter2', '//host/shop');
+        oci_connect('app', 'hunter2', '//host/shop');
         oci_pconnect('app', 'hunter2', '//host/shop');
         $select = oci_parse($db, 'SELECT :a, :b, :c, :d');
         $a = $b = $c = $d = '5x';
         oci_bind_by_name($select, ':a', $a, -1, SQLT_INT);
-        oci_bind_by_name($select, ':b', $b, -1, SQLT_BOL);
+        oci_bind_by_name($select, ':b', $b, -1, (string) SQLT_BOL);
         oci_bind_by_name($select, ':c', $c);
         oci_bind_by_name($select, 'd', $d);
         oci_execute($select);
@@ -436,27 +437,28 @@ CASES = {
         oci_fetch_object($select); oci_fetch_row($select);
         oci_execute(oci_parse($db, 'UPDATE broken'));
         oci_execute(oci_parse($db, 'UPDATE t'), OCI_COMMIT_ON_SUCCESS);
-        oci_execute($select, 'mode');
+        oci_execute($select, (string) OCI_NO_AUTO_COMMIT);
         oci_execute($select);
-        oci_fetch_all($select);
+        var_dump(oci_fetch_all($select, $all, 1), $all);
         oci_free_statement($select);
         oci_execute(oci_parse($db, 'UPDATE doomed'), OCI_NO_AUTO_COMMIT);
         oci_commit($db);
         oci_rollback($db);
         oci_close($db);
         oci_commit(oci_new_connect('freed', 'hunter2'));
-        $db = oci_new_connect(null, 'hunter2', 'last');
+        $db = oci_new_connect('', 'hunter2', 'last');
         """, """
-        1/- OTHER 3: SELECT 5, 1, '5x', :d
-        1/1 OTHER 2: SELECT 6, 1, '5x', :d
+        1/- OTHER 3: SELECT 5, 1, '5x', '5x'
+        1/1 OTHER 2: SELECT 6, 1, '5x', '5x'
         1/1 OTHER -: UPDATE broken !! ORA-00900: refused (offset 7)
         1/1 OTHER 2: UPDATE t
-        1/- OTHER 3: SELECT 6, 1, '5x', :d
-        1/2 OTHER 2: UPDATE doomed
-        1/2 COMMIT -:  !! ORA-00900: refused
-        1/2 ROLLBACK -:
+        1/2 OTHER -: SELECT 6, 1, '5x', '5x'
+        1/2 OTHER 2: SELECT 6, 1, '5x', '5x'
+        1/3 OTHER 2: UPDATE doomed
+        1/3 COMMIT -:  !! ORA-00900: refused
+        1/3 ROLLBACK -:
         -/- COMMIT -:
-        """, {1: 4, 2: -1}, ["1 OCI8 oci8:app@//host/shop", "3 OCI8 oci8:last"], ["Invalid `$mode` argument"]),
+        """, {1: 4, 2: 2, 3: -1}, ["1 OCI8 oci8:app@//host/shop", "4 OCI8 oci8:@last"]),
 
     "sqlsrv": Case("""
         sqlsrv_connect('host', ['PWD' => 'wrong']);
@@ -472,10 +474,13 @@ CASES = {
         sqlsrv_commit($db);
         sqlsrv_rollback($db);
         sqlsrv_execute(sqlsrv_query($db, 'DELETE'));
+        sqlsrv_query($db, 'SELECT ?', null, ['Scrollable' => 'static']);
+        sqlsrv_execute(sqlsrv_prepare($db, 'SELECT 2', null));
+        sqlsrv_query($db, 'SELECT 3', options: ['QueryTimeout' => 5]);
         sqlsrv_query($db, 'DROP broken');
         var_dump(sqlsrv_errors());
         sqlsrv_close($db);
-        $db = sqlsrv_connect(null, ['UID' => 'last']);
+        $db = sqlsrv_connect('', ['UID' => 'last']);
         """, """
         4/1 BEGIN -:
         4/1 SELECT -: SELECT '1', 2, 0.5
@@ -484,9 +489,12 @@ CASES = {
         4/1 COMMIT -:  !! SQLSTATE[42000] [102] Refused
         4/1 ROLLBACK -:
         4/- DELETE -: DELETE
+        4/- SELECT -: SELECT ?
+        4/- SELECT -: SELECT 2
+        4/- SELECT -: SELECT 3
         4/- DROP -: DROP broken !! SQLSTATE[42000] [102] Refused
         """, {1: -1}, ["1 SQLITE sqlite3:", "2 SQLITE sqlite3:", "3 SQLITE sqlite3:",
-                       "4 SQLSRV sqlsrv:Server=host;Database=shop;UID=app", "5 SQLSRV sqlsrv:UID=last"],
+                       "4 SQLSRV sqlsrv:Server=host;Database=shop;UID=app", "5 SQLSRV sqlsrv:Server=;UID=last"],
         ["No Lumo SQL Statement object"]),
 }
 
