@@ -44,7 +44,7 @@ struct SqlsrvError {
 };
 
 bool doomed = false;
-// sqlsrv keeps the error of its last call only.
+// sqlsrv keeps the error of its last call only: each call but sqlsrv_errors starts without one.
 std::optional<SqlsrvError> sqlsrv_error;
 // What oci_connect and oci_pconnect give again, for as long as it lives.
 std::map<std::string, zend_resource*> shared_connections;
@@ -106,8 +106,12 @@ std::optional<zend_long> next_row(Handle& statement) {
 
 // oci8
 
+constexpr zend_long kOciCommitOnSuccess = 32;
 constexpr zend_long kOciAssoc = 1;
 constexpr zend_long kOciNum = 2;
+constexpr zend_long kOciBoth = kOciAssoc | kOciNum;
+constexpr zend_long kOciReturnNulls = 4;
+constexpr zend_long kOciByColumn = 16;
 constexpr zend_long kOciByRow = 32;
 constexpr const char* kOciRefused = "ORA-00900: refused";
 
@@ -260,7 +264,7 @@ ZEND_NAMED_FUNCTION(oci_free) {
 
 ZEND_NAMED_FUNCTION(oci_fetch_all) {
   zval *statement, *output;
-  zend_long offset = 0, limit = -1, flags = 16 | kOciAssoc;
+  zend_long offset = 0, limit = -1, flags = kOciByColumn | kOciAssoc;
   ZEND_PARSE_PARAMETERS_START(2, 5)
   Z_PARAM_RESOURCE(statement)
   Z_PARAM_ZVAL(output)
@@ -271,7 +275,7 @@ ZEND_NAMED_FUNCTION(oci_fetch_all) {
   ZEND_PARSE_PARAMETERS_END();
   Handle* handle = fetch(statement, OciStatement);
   if (!handle) RETURN_THROWS();
-  for (; offset > 0 && next_row(*handle); --offset) {
+  while (offset-- > 0 && next_row(*handle)) {
   }
   zval rows, column;
   array_init(&rows);
@@ -326,12 +330,9 @@ ZEND_NAMED_FUNCTION(oci_error) {
 
 // sqlsrv
 
+constexpr zend_long kSqlsrvWarnings = 1;
+constexpr zend_long kSqlsrvAll = 2;
 constexpr SqlsrvError kSqlsrvRefused = {"42000", 102, "Refused"};
-
-// Each call but sqlsrv_errors starts with no error.
-void fail_sqlsrv(std::optional<SqlsrvError> error) {
-  sqlsrv_error = error;
-}
 
 ZEND_NAMED_FUNCTION(sqlsrv_connect) {
   zend_string* server;
@@ -343,10 +344,10 @@ ZEND_NAMED_FUNCTION(sqlsrv_connect) {
   ZEND_PARSE_PARAMETERS_END();
   const zval* password = options ? zend_hash_str_find_deref(options, ZEND_STRL("PWD")) : nullptr;
   if (password && Z_TYPE_P(password) == IS_STRING && zend_string_equals_literal(Z_STR_P(password), "wrong")) {
-    fail_sqlsrv(SqlsrvError{"28000", 18456, "Login failed"});
+    sqlsrv_error = SqlsrvError{"28000", 18456, "Login failed"};
     RETURN_FALSE;
   }
-  fail_sqlsrv(std::nullopt);
+  sqlsrv_error = std::nullopt;
   create(return_value, SqlsrvConnection);
 }
 
@@ -359,9 +360,9 @@ ZEND_NAMED_FUNCTION(on_sqlsrv_handle) {
   ZEND_PARSE_PARAMETERS_END();
   Handle* handle = fetch(resource, kKind);
   if (!handle) RETURN_THROWS();
-  fail_sqlsrv(std::nullopt);
+  sqlsrv_error = std::nullopt;
   const bool succeeded = kBody(*handle, resource);
-  if (!succeeded && !sqlsrv_error) fail_sqlsrv(kSqlsrvRefused);
+  if (!succeeded && !sqlsrv_error) sqlsrv_error = kSqlsrvRefused;
   RETURN_BOOL(succeeded);
 }
 
@@ -380,8 +381,8 @@ bool sqlsrv_commit(Handle& connection, zval*) {
 
 bool sqlsrv_execute(Handle& statement, zval*) {
   if (!statement.prepared) {
-    fail_sqlsrv(SqlsrvError{
-        "IMSSP", -23, "A statement must be prepared with sqlsrv_prepare before calling sqlsrv_execute."});
+    sqlsrv_error = SqlsrvError{
+        "IMSSP", -23, "A statement must be prepared with sqlsrv_prepare before calling sqlsrv_execute."};
     return false;
   }
   return run(statement);
@@ -401,24 +402,24 @@ ZEND_NAMED_FUNCTION(sqlsrv_statement) {
   Z_PARAM_ARRAY_HT_OR_NULL(options)
   ZEND_PARSE_PARAMETERS_END();
   if (!fetch(connection, SqlsrvConnection)) RETURN_THROWS();
-  fail_sqlsrv(std::nullopt);
+  sqlsrv_error = std::nullopt;
   Handle& statement = make_statement(return_value, SqlsrvStatement, connection, sql);
   if (params) hold(statement, "params", params);
   statement.prepared = kPrepare;
   if (kPrepare || run(statement)) return;
-  fail_sqlsrv(kSqlsrvRefused);
+  sqlsrv_error = kSqlsrvRefused;
   zval_ptr_dtor(return_value);
   RETURN_FALSE;
 }
 
 ZEND_NAMED_FUNCTION(sqlsrv_errors) {
-  zend_long which = 2;
+  zend_long which = kSqlsrvAll;
   ZEND_PARSE_PARAMETERS_START(0, 1)
   Z_PARAM_OPTIONAL
   Z_PARAM_LONG(which)
   ZEND_PARSE_PARAMETERS_END();
   // There are no warnings.
-  if (!sqlsrv_error || which == 1) RETURN_NULL();
+  if (!sqlsrv_error || which == kSqlsrvWarnings) RETURN_NULL();
   zval error;
   array_init(&error);
   add_index_string(&error, 0, sqlsrv_error->state);
@@ -535,86 +536,46 @@ RETURNS(sqlsrv_errors_info, 0, MAY_BE_ARRAY | MAY_BE_NULL)
 OPTIONAL(errorsAndOrWarnings, IS_LONG, 0, "SQLSRV_ERR_ALL")
 ZEND_END_ARG_INFO()
 
+// The first element of the information is that of the result.
+template <size_t kCount>
+constexpr zend_function_entry entry(const char* name, zif_handler handler,
+                                    const zend_internal_arg_info (&info)[kCount]) {
+  return {name, handler, info, kCount - 1, 0, nullptr, nullptr};
+}
+
 const zend_function_entry kFunctions[] = {
-    ZEND_RAW_FENTRY("oci_connect", oci_connect<Connect::Shared>, oci_connect_info, 0, nullptr,
-                    nullptr) ZEND_RAW_FENTRY("oci_pconnect", oci_connect<Connect::Persistent>,
-                                             oci_connect_info, 0, nullptr,
-                                             nullptr) ZEND_RAW_FENTRY("oci_new_connect",
-                                                                      oci_connect<Connect::New>,
-                                                                      oci_connect_info, 0, nullptr, nullptr)
-        ZEND_RAW_FENTRY("oci_close", oci_close, oci_close_info, 0, nullptr, nullptr) ZEND_RAW_FENTRY(
-            "oci_commit", oci_end_transaction<true>, oci_transaction_info, 0, nullptr,
-            nullptr) ZEND_RAW_FENTRY("oci_rollback", oci_end_transaction<false>, oci_transaction_info, 0,
-                                     nullptr,
-                                     nullptr) ZEND_RAW_FENTRY("oci_parse", oci_parse, oci_parse_info, 0,
-                                                              nullptr,
-                                                              nullptr) ZEND_RAW_FENTRY("oci_bind_by_name",
-                                                                                       oci_bind_by_name,
-                                                                                       oci_bind_by_name_info,
-                                                                                       0, nullptr, nullptr)
-            ZEND_RAW_FENTRY(
-                "oci_execute", (on_oci_statement<oci_execute, 32, 2>), oci_execute_info, 0, nullptr,
-                nullptr) ZEND_RAW_FENTRY("oci_num_rows", on_oci_statement<oci_num_rows>, oci_num_rows_info, 0,
-                                         nullptr, nullptr) ZEND_RAW_FENTRY("oci_fetch",
-                                                                           on_oci_statement<oci_fetch>,
-                                                                           oci_fetch_info,
-                                                                           0, nullptr, nullptr)
-                ZEND_RAW_FENTRY(
-                    "oci_fetch_array", (on_oci_statement<oci_fetch_array, 3 | 4, 2>), oci_fetch_array_info, 0,
-                    nullptr, nullptr) ZEND_RAW_FENTRY("oci_fetch_assoc",
-                                                      (on_oci_statement<oci_fetch_array, kOciAssoc>),
-                                                      oci_fetch_assoc_info, 0, nullptr, nullptr)
-                    ZEND_RAW_FENTRY(
-                        "oci_fetch_object",
-                        (on_oci_statement<oci_fetch_object, kOciAssoc | 4, 2>), oci_fetch_object_info, 0,
-                        nullptr, nullptr) ZEND_RAW_FENTRY("oci_fetch_row",
-                                                          (on_oci_statement<oci_fetch_array, kOciNum>),
-                                                          oci_fetch_assoc_info, 0, nullptr, nullptr)
-                        ZEND_RAW_FENTRY(
-                            "oci_fetch_all",
-                            oci_fetch_all, oci_fetch_all_info, 0,
-                            nullptr,
-                            nullptr) ZEND_RAW_FENTRY("oci_free_statement",
-                                                     oci_free, oci_free_statement_info, 0, nullptr, nullptr)
-                            ZEND_RAW_FENTRY(
-                                "oci_error",
-                                oci_error, oci_error_info, 0,
-                                nullptr, nullptr) ZEND_RAW_FENTRY("sqlsrv_connect", sqlsrv_connect,
-                                                                  sqlsrv_connect_info, 0, nullptr, nullptr)
-                                ZEND_RAW_FENTRY(
-                                    "sqlsrv_close",
-                                    (on_sqlsrv_handle<SqlsrvConnection, sqlsrv_release>),
-                                    sqlsrv_connection_info,
-                                    0, nullptr,
-                                    nullptr) ZEND_RAW_FENTRY("sqlsrv_begin_transaction",
-                                                             (on_sqlsrv_handle<SqlsrvConnection,
-                                                                               sqlsrv_begin>),
-                                                             sqlsrv_connection_info, 0, nullptr, nullptr)
-                                    ZEND_RAW_FENTRY(
-                                        "sqlsrv_commit", (on_sqlsrv_handle<SqlsrvConnection, sqlsrv_commit>),
-                                        sqlsrv_connection_info, 0, nullptr, nullptr)
-                                        ZEND_RAW_FENTRY(
-                                            "sqlsrv_rollback",
-                                            (on_sqlsrv_handle<SqlsrvConnection, sqlsrv_begin>),
-                                            sqlsrv_connection_info,
-                                            0, nullptr,
-                                            nullptr) ZEND_RAW_FENTRY("sqlsrv_query", sqlsrv_statement<false>,
-                                                                     sqlsrv_statement_info, 0,
-                                                                     nullptr, nullptr)
-                                            ZEND_RAW_FENTRY(
-                                                "sqlsrv_prepare", sqlsrv_statement<true>,
-                                                sqlsrv_statement_info, 0, nullptr, nullptr)
-                                                ZEND_RAW_FENTRY(
-                                                    "sqlsrv_execute",
-                                                    (on_sqlsrv_handle<SqlsrvStatement, sqlsrv_execute>),
-                                                    sqlsrv_stmt_info, 0, nullptr, nullptr)
-                                                    ZEND_RAW_FENTRY(
-                                                        "sqlsrv_free_stmt",
-                                                        (on_sqlsrv_handle<SqlsrvStatement, sqlsrv_release>),
-                                                        sqlsrv_stmt_info, 0, nullptr, nullptr)
-                                                        ZEND_RAW_FENTRY("sqlsrv_errors", sqlsrv_errors,
-                                                                        sqlsrv_errors_info, 0, nullptr,
-                                                                        nullptr) ZEND_FE_END,
+    entry("oci_connect", oci_connect<Connect::Shared>, oci_connect_info),
+    entry("oci_pconnect", oci_connect<Connect::Persistent>, oci_connect_info),
+    entry("oci_new_connect", oci_connect<Connect::New>, oci_connect_info),
+    entry("oci_close", oci_close, oci_close_info),
+    entry("oci_commit", oci_end_transaction<true>, oci_transaction_info),
+    entry("oci_rollback", oci_end_transaction<false>, oci_transaction_info),
+    entry("oci_parse", oci_parse, oci_parse_info),
+    entry("oci_bind_by_name", oci_bind_by_name, oci_bind_by_name_info),
+    entry("oci_execute", on_oci_statement<oci_execute, kOciCommitOnSuccess, 2>, oci_execute_info),
+    entry("oci_num_rows", on_oci_statement<oci_num_rows>, oci_num_rows_info),
+    entry("oci_fetch", on_oci_statement<oci_fetch>, oci_fetch_info),
+    entry("oci_fetch_array", on_oci_statement<oci_fetch_array, kOciBoth | kOciReturnNulls, 2>,
+          oci_fetch_array_info),
+    entry("oci_fetch_assoc", on_oci_statement<oci_fetch_array, kOciAssoc>, oci_fetch_assoc_info),
+    entry("oci_fetch_object", on_oci_statement<oci_fetch_object, kOciAssoc | kOciReturnNulls, 2>,
+          oci_fetch_object_info),
+    entry("oci_fetch_row", on_oci_statement<oci_fetch_array, kOciNum>, oci_fetch_assoc_info),
+    entry("oci_fetch_all", oci_fetch_all, oci_fetch_all_info),
+    entry("oci_free_statement", oci_free, oci_free_statement_info),
+    entry("oci_error", oci_error, oci_error_info),
+    entry("sqlsrv_connect", sqlsrv_connect, sqlsrv_connect_info),
+    entry("sqlsrv_close", on_sqlsrv_handle<SqlsrvConnection, sqlsrv_release>, sqlsrv_connection_info),
+    entry("sqlsrv_begin_transaction", on_sqlsrv_handle<SqlsrvConnection, sqlsrv_begin>,
+          sqlsrv_connection_info),
+    entry("sqlsrv_commit", on_sqlsrv_handle<SqlsrvConnection, sqlsrv_commit>, sqlsrv_connection_info),
+    entry("sqlsrv_rollback", on_sqlsrv_handle<SqlsrvConnection, sqlsrv_begin>, sqlsrv_connection_info),
+    entry("sqlsrv_query", sqlsrv_statement<false>, sqlsrv_statement_info),
+    entry("sqlsrv_prepare", sqlsrv_statement<true>, sqlsrv_statement_info),
+    entry("sqlsrv_execute", on_sqlsrv_handle<SqlsrvStatement, sqlsrv_execute>, sqlsrv_stmt_info),
+    entry("sqlsrv_free_stmt", on_sqlsrv_handle<SqlsrvStatement, sqlsrv_release>, sqlsrv_stmt_info),
+    entry("sqlsrv_errors", sqlsrv_errors, sqlsrv_errors_info),
+    {},
 };
 
 // The engine passes a copy of the resource.
@@ -634,19 +595,19 @@ PHP_MINIT_FUNCTION(fake_drivers) {
   constexpr std::pair<const char*, zend_long> kConstants[] = {
       {"OCI_DEFAULT", 0},
       {"OCI_NO_AUTO_COMMIT", 0},
-      {"OCI_COMMIT_ON_SUCCESS", 32},
+      {"OCI_COMMIT_ON_SUCCESS", kOciCommitOnSuccess},
       {"OCI_ASSOC", kOciAssoc},
       {"OCI_NUM", kOciNum},
-      {"OCI_BOTH", 3},
-      {"OCI_RETURN_NULLS", 4},
-      {"OCI_FETCHSTATEMENT_BY_COLUMN", 16},
+      {"OCI_BOTH", kOciBoth},
+      {"OCI_RETURN_NULLS", kOciReturnNulls},
+      {"OCI_FETCHSTATEMENT_BY_COLUMN", kOciByColumn},
       {"OCI_FETCHSTATEMENT_BY_ROW", kOciByRow},
       {"SQLT_CHR", 1},
       {"SQLT_INT", 3},
       {"SQLT_BOL", 252},
       {"SQLSRV_ERR_ERRORS", 0},
-      {"SQLSRV_ERR_WARNINGS", 1},
-      {"SQLSRV_ERR_ALL", 2},
+      {"SQLSRV_ERR_WARNINGS", kSqlsrvWarnings},
+      {"SQLSRV_ERR_ALL", kSqlsrvAll},
       {"SQLSRV_PARAM_IN", 1},
       {"SQLSRV_PARAM_INOUT", 2},
       {"SQLSRV_PARAM_OUT", 4},
