@@ -107,6 +107,17 @@ CASES = {
         1/- SELECT 0: SELECT 1
         """),
 
+    "pdo positions and types that PHP converts": Case("""
+        $db = new PDO('sqlite::memory:');
+        $select = $db->prepare('SELECT ?, ?');
+        $select->bindValue(1.0, '7', (string) PDO::PARAM_INT);
+        $select->bindValue(true, '8', PDO::PARAM_INT);
+        $select->bindValue(2, 'x');
+        $select->execute();
+        """, """
+        1/- SELECT 0: SELECT 8, 'x'
+        """),
+
     "reused handles": Case("""
         attempt(fn () => new PDO('sqlite:/missing/a.db'));
         foreach (['first', 'second'] as $name) {
@@ -375,6 +386,7 @@ CASES = {
             pg_prepare($db, '', $sql);
             pg_execute($db, '', [7]);
         }
+        @pg_execute('', [8]);
         @pg_execute($db, '', []);
         pg_query($db, 'COMMIT');
         pg_query($db, 'PREPARE by_hand AS SELECT 1');
@@ -389,11 +401,12 @@ CASES = {
         1/1 BEGIN 0: BEGIN
         1/1 SELECT 1: SELECT '7'::int
         1/1 SELECT 1: SELECT '7'::int + 1
+        1/1 SELECT 1: SELECT '8'::int + 1
         1/1 SELECT -: SELECT $1::int + 1 !! ERROR:  bind message supplies 0 parameters...
         1/1 COMMIT 0: COMMIT
         1/- OTHER 0: PREPARE by_hand AS SELECT 1
         1/- SELECT -: SELECT 1 / 0 !! ERROR:  division by zero
-        """, {1: 2}, [f"1 {PG}", f"2 {PG}"], ["No Lumo SQL Statement object with the name by_hand"]),
+        """, {1: 3}, [f"1 {PG}", f"2 {PG}"]),
 
     "pgsql without waiting": Case("""
         $db = pg();
@@ -444,6 +457,10 @@ CASES = {
         pg_insert($db, 't', ['a' => 2], PGSQL_DML_STRING);
         pg_update($db, 't', ['c' => 1.5, 'b' => 'x'], ['a' => -1]);
         pg_select($db, 't', ['a' => -1, 'b' => 'x']);
+        pg_select($db, 't');
+        pg_select($db, 't', mode: PGSQL_NUM);
+        pg_select($db, 't', [], (string) PGSQL_DML_STRING);
+        pg_select($db, 't', flags: PGSQL_DML_STRING);
         attempt(fn () => pg_update($db, 't', ['c' => 1], ['a' => -1], PGSQL_DML_ASYNC));
         while (pg_get_result($db));
         pg_delete($db, 't', ['a' => -1]);
@@ -453,9 +470,11 @@ CASES = {
         1/1 INSERT 1: INSERT INTO "t" ("d", "a", "b", "c") VALUES (, -1, 'it's', NULL)
         1/1 UPDATE -: UPDATE "t" SET "c" = 1.500000, "b" = 'x' WHERE "a" = -1
         1/1 SELECT 1: SELECT FROM "t" WHERE "a" = -1 AND "b" = 'x'
+        1/1 SELECT 1: SELECT FROM "t"
+        1/1 SELECT 1: SELECT FROM "t"
         1/1 DELETE -: DELETE FROM "t" WHERE "a" = -1
         1/1 ROLLBACK 0: ROLLBACK
-        """, {1: 2}, ["1 PGSQL pgsql:postgresql://app@/postgres?host=PG_HOST"]),
+        """, {1: 4}, ["1 PGSQL pgsql:postgresql://app@/postgres?host=PG_HOST"]),
 
     "sqlite3": Case("""
         $db = new SQLite3(':memory:');
@@ -511,14 +530,39 @@ CASES = {
         2/- SELECT 1: SELECT 2
         """, {1: 6}, ["1 SQLITE sqlite3::memory:", "2 SQLITE sqlite3::memory:", "3 SQLITE sqlite3:"]),
 
+    "sqlite3 rows fetched without a look": Case("""
+        $db = new SQLite3(':memory:');
+        $db->exec('CREATE TABLE t (a); INSERT INTO t VALUES (1), (2), (3)');
+        $rows = $db->query('SELECT a FROM t');
+        $rows->fetchArray();
+        $rows->fetchArray();
+        var_dump($rows->fetchArray()['a']);
+        $rows = $db->query('SELECT a FROM t WHERE a > 2');
+        $rows->fetchArray();
+        $rows->fetchArray();
+        $select = $db->prepare('SELECT a FROM t WHERE a < ? AND a < :b');
+        $select->bindValue(1.0, '3', (string) SQLITE3_INTEGER);
+        $select->bindValue('b', 9);
+        $rows = $select->execute();
+        while ($rows->fetchArray());
+        $rows->reset();
+        $rows->fetchArray();
+        """, """
+        1/- CREATE -: CREATE TABLE t (a); INSERT INTO t VALUES (1), (2), (3)
+        1/- SELECT 3: SELECT a FROM t
+        1/- SELECT 1: SELECT a FROM t WHERE a > 2
+        1/- SELECT 1: SELECT a FROM t WHERE a < 3 AND a < '9'
+        """),
+
     "oci8": Case("""
         oci_new_connect('app', 'wrong');
         $db = oci_connect('app', 'hunter2', '//host/shop');
+        oci_connect('app', 'hunter2', '//host/shop');
         oci_pconnect('app', 'hunter2', '//host/shop');
         $select = oci_parse($db, 'SELECT :a, :b, :c, :d');
         $a = $b = $c = $d = '5x';
         oci_bind_by_name($select, ':a', $a, -1, SQLT_INT);
-        oci_bind_by_name($select, ':b', $b, -1, SQLT_BOL);
+        oci_bind_by_name($select, ':b', $b, -1, (string) SQLT_BOL);
         oci_bind_by_name($select, ':c', $c);
         oci_bind_by_name($select, 'd', $d);
         oci_execute($select);
@@ -528,27 +572,28 @@ CASES = {
         oci_fetch_object($select); oci_fetch_row($select);
         oci_execute(oci_parse($db, 'UPDATE broken'));
         oci_execute(oci_parse($db, 'UPDATE t'), OCI_COMMIT_ON_SUCCESS);
-        oci_execute($select, 'mode');
+        oci_execute($select, (string) OCI_NO_AUTO_COMMIT);
         oci_execute($select);
-        oci_fetch_all($select);
+        var_dump(oci_fetch_all($select, $all, 1), $all);
         oci_free_statement($select);
         oci_execute(oci_parse($db, 'UPDATE doomed'), OCI_NO_AUTO_COMMIT);
         oci_commit($db);
         oci_rollback($db);
         oci_close($db);
         oci_commit(oci_new_connect('freed', 'hunter2'));
-        $db = oci_new_connect(null, 'hunter2', 'last');
+        $db = oci_new_connect('', 'hunter2', 'last');
         """, """
-        1/- OTHER 3: SELECT 5, 1, '5x', :d
-        1/1 OTHER 2: SELECT 6, 1, '5x', :d
+        1/- OTHER 3: SELECT 5, 1, '5x', '5x'
+        1/1 OTHER 2: SELECT 6, 1, '5x', '5x'
         1/1 OTHER -: UPDATE broken !! ORA-00900: refused (offset 7)
         1/1 OTHER 2: UPDATE t
-        1/- OTHER 3: SELECT 6, 1, '5x', :d
-        1/2 OTHER 2: UPDATE doomed
-        1/2 COMMIT -:  !! ORA-00900: refused
-        1/2 ROLLBACK -:
+        1/2 OTHER -: SELECT 6, 1, '5x', '5x'
+        1/2 OTHER 2: SELECT 6, 1, '5x', '5x'
+        1/3 OTHER 2: UPDATE doomed
+        1/3 COMMIT -:  !! ORA-00900: refused
+        1/3 ROLLBACK -:
         -/- COMMIT -:
-        """, {1: 4, 2: -1}, ["1 OCI8 oci8:app@//host/shop", "3 OCI8 oci8:last"]),
+        """, {1: 4, 2: 2, 3: -1}, ["1 OCI8 oci8:app@//host/shop", "4 OCI8 oci8:@last"]),
 
     "sqlsrv": Case("""
         sqlsrv_connect('host', ['PWD' => 'wrong']);
@@ -564,10 +609,13 @@ CASES = {
         sqlsrv_commit($db);
         sqlsrv_rollback($db);
         sqlsrv_execute(sqlsrv_query($db, 'DELETE'));
+        sqlsrv_query($db, 'SELECT ?', null, ['Scrollable' => 'static']);
+        sqlsrv_execute(sqlsrv_prepare($db, 'SELECT 2', null));
+        sqlsrv_query($db, 'SELECT 3', options: ['QueryTimeout' => 5]);
         sqlsrv_query($db, 'DROP broken');
         var_dump(sqlsrv_errors());
         sqlsrv_close($db);
-        $db = sqlsrv_connect(null, ['UID' => 'last']);
+        $db = sqlsrv_connect('', ['UID' => 'last']);
         """, """
         4/1 BEGIN -:
         4/1 SELECT -: SELECT '1', 2, 0.5
@@ -576,9 +624,12 @@ CASES = {
         4/1 COMMIT -:  !! SQLSTATE[42000] [102] Refused
         4/1 ROLLBACK -:
         4/- DELETE -: DELETE
+        4/- SELECT -: SELECT ?
+        4/- SELECT -: SELECT 2
+        4/- SELECT -: SELECT 3
         4/- DROP -: DROP broken !! SQLSTATE[42000] [102] Refused
         """, {1: -1}, ["1 SQLITE sqlite3:", "2 SQLITE sqlite3:", "3 SQLITE sqlite3:",
-                       "4 SQLSRV sqlsrv:Server=host;Database=shop;UID=app", "5 SQLSRV sqlsrv:UID=last"]),
+                       "4 SQLSRV sqlsrv:Server=host;Database=shop;UID=app", "5 SQLSRV sqlsrv:Server=;UID=last"]),
 }
 
 # Pages that would print something else if the collector held on to anything of theirs.

@@ -98,19 +98,21 @@ class Oci8Handler final : public Handler {
     if (sql) prepare<Oci8Prepared>(call, connection, call.result(), *sql)->type = OTHER;
   }
 
+  // The colon of the name may be left out.
   void on_bind_by_name(const Call& call) {
     const auto name = text_of(call.require(0, MAY_BE_STRING, "$param"));
     if (!name || !call.require(1, MAY_BE_ANY, "&$var")) return;
-    if (call.arg(3) && !call.require(3, MAY_BE_LONG, "$type")) return;
+    if (call.arg(3) && !call.require(3, kIntegerArg, "$type")) return;
     const auto prepared = prepared_of(call.subject());
     if (!prepared) return;
     prepared->duration += call.duration();
-    prepared->params.bind(std::string(*name), call.variable(1),
-                          get_param_type(integer_of(call.arg(3)).value_or(0)));
+    prepared->params.bind(fmt::format("{}{}", name->starts_with(':') ? "" : ":", *name), call.variable(1),
+                          get_param_type(integer_arg_of(call.arg(3)).value_or(0)));
   }
 
   void on_execute(const Call& call) {
-    if (call.arg(0) && !call.require(0, MAY_BE_LONG, "$mode")) return;
+    if (call.arg(0) && !call.require(0, kIntegerArg, "$mode")) return;
+    const auto mode = integer_arg_of(call.arg(0));
     const auto prepared = prepared_of<Oci8Prepared>(call.subject());
     const auto connection = prepared ? connection_of(*prepared, "No Lumo SQL Connection oject") : nullptr;
     if (!connection) return;
@@ -123,7 +125,7 @@ class Oci8Handler final : public Handler {
     // A query has no rows until they are fetched.
     const zend_long rows = integer_of(call_function("oci_num_rows", call.subject()).get()).value_or(0);
     if (rows > 0) made.set_affected_rows(rows);
-    if (!no_auto_commit_ || integer_of(call.arg(0)) != no_auto_commit_) {
+    if (!no_auto_commit_ || mode != no_auto_commit_) {
       connection->open_transaction = nullptr;
     } else if (!connection->open_transaction) {
       made.transaction = connection->open_transaction = queries.add_transaction();

@@ -117,15 +117,16 @@ class PdoHandler final : public Handler {
   void on_bind(const Call& call) {
     const auto prepared = prepared_of(call.subject());
     if (!prepared) return;
+    // A name, or a position in any form that the method takes as an integer.
     const auto name = text_of(call.arg(0));
-    const auto number = integer_of(call.arg(0));
-    if (!name && !number) {
-      YLOG(Error, "Missing parameter name or position");
+    const auto number = integer_arg_of(call.arg(0));
+    if (!number) {
+      YLOG(Debug, "Missing parameter name or position");
       return;
     }
     prepared->duration += call.duration();
-    prepared->params.bind(name ? BoundParams::Key(get_param_name(*name)) : number.value_or(0) - 1,
-                          call.variable(1), get_param_type(integer_of(call.arg(2)).value_or(0)));
+    prepared->params.bind(name ? BoundParams::Key(get_param_name(*name)) : *number - 1, call.variable(1),
+                          get_param_type(integer_arg_of(call.arg(2)).value_or(0)));
   }
 
   void on_enter_execute(const Call& call) {

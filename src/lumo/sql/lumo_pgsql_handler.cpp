@@ -84,21 +84,23 @@ class PgsqlHandler final : public Handler {
  private:
   using Link = std::shared_ptr<PgsqlConnection>;
 
+  static constexpr std::string_view kNoRecord = " No Lumo SQL Connection object";
+
   std::string get_error_message(zval* connection) const override {
     return std::string(call_function("pg_last_error", connection).asString().view());
   }
 
   // For a call that takes `count` arguments after an optional connection, and is left numbered from those.
-  Link get_database_arg(Call& call, uint32_t count) const {
+  Link get_database_arg(Call& call, uint32_t count, std::string_view complaint = kNoRecord) const {
     Link connection;
     if (call.count() > count) {
       if (call.take_subject("$connection"))
         connection = queries.tracker.find<PgsqlConnection>(call.subject());
     } else if (connection = default_connection_.lock(); !connection || Z_ISUNDEF(connection->object)) {
-      YLOG(Error, "No default database connection");
+      YLOG(Debug, "No default database connection");
       connection = nullptr;
     }
-    if (!connection) YLOG(Error, " {}", kNoConnection);
+    if (!connection) YLOG(Debug, "{}", complaint);
     return connection;
   }
 
@@ -140,7 +142,7 @@ class PgsqlHandler final : public Handler {
   }
 
   void on_connect(const Call& call) {
-    const zend_long flags = integer_of(call.arg(1)).value_or(0);
+    const zend_long flags = integer_arg_of(call.arg(1)).value_or(0);
     std::string dsn =
         fmt::format("pgsql:{}{}", without_secrets(clean_pgsql_dsn(text_of(call.arg(0)).value_or(""))),
                     flags & kConnectAsync ? " async" : "");
@@ -188,14 +190,14 @@ class PgsqlHandler final : public Handler {
   template <Mode kMode>
   void on_execute(const Call& given) {
     Call call = given;
-    zend_array* values = array_of(call.require(2, MAY_BE_ARRAY, "$params"));
-    if (!values || !call.take_subject("$connection")) return;
-    const auto name = text_of(call.require(0, MAY_BE_STRING, "$stmtname"));
-    const Link connection = name ? connection_of<PgsqlConnection>(call.subject()) : nullptr;
-    if (!name || !connection) return;
+    const Link connection = get_database_arg(call, 2, kNoConnection);
+    const auto name = connection ? text_of(call.require(0, MAY_BE_STRING, "$stmtname")) : std::nullopt;
+    zend_array* values = name ? array_of(call.require(1, MAY_BE_ARRAY, "$params")) : nullptr;
+    if (!values) return;
+    // Such as one that the script prepared with SQL of its own.
     const auto found = connection->prepared_queries.find(*name);
     if (found == connection->prepared_queries.end()) {
-      YLOG(Error, "No Lumo SQL Statement object with the name {}", *name);
+      YLOG(Debug, "No Lumo SQL Statement object with the name {}", *name);
       return;
     }
     Prepared& prepared = *found->second;
@@ -219,8 +221,13 @@ class PgsqlHandler final : public Handler {
     zend_array* values = nullptr;
     zend_array* conditions = nullptr;
     if ((type == INSERT || type == UPDATE) && !take(values, "$values")) return;
-    if (type != INSERT && !take(conditions, "$conditions")) return;
-    const zend_long flags = integer_of(call.arg(next)).value_or(0);
+    // Those of a select may be left out, for the whole table.
+    if (type == SELECT && !call.arg(next)) {
+      ++next;
+    } else if (type != INSERT && !take(conditions, "$conditions")) {
+      return;
+    }
+    const zend_long flags = integer_arg_of(call.arg(next)).value_or(0);
     if (flags & kDmlString) return;
 
     Statement made = statement(call, connection, type, table_function_text(type, *table, values, conditions));

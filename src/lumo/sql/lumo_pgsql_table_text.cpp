@@ -51,12 +51,15 @@ std::string table_function_text(StatementType type, std::string_view table, zend
     return fmt::format(R"(INSERT INTO "{}" ({}) VALUES ({}))", table, list(values, Show::Columns, ", "),
                        list(values, Show::Values, ", "));
   }
-  const std::string where = list(conditions, Show::Both, " AND ");
+  const std::string where = conditions ? list(conditions, Show::Both, " AND ") : std::string();
   if (type == StatementType::UPDATE) {
     return fmt::format(R"(UPDATE "{}" SET {} WHERE {})", table, list(values, Show::Both, ", "), where);
   }
-  return fmt::format(R"({} FROM "{}" WHERE {})", type == StatementType::SELECT ? "SELECT" : "DELETE", table,
-                     where);
+  if (type == StatementType::SELECT) {
+    // Without conditions it reads the whole table.
+    return fmt::format(R"(SELECT FROM "{}"{}{})", table, where.empty() ? "" : " WHERE ", where);
+  }
+  return fmt::format(R"(DELETE FROM "{}" WHERE {})", table, where);
 }
 
 }  // namespace Lumo::Sql

@@ -10,7 +10,7 @@
 
 namespace Lumo::Sql {
 
-// An insert has no conditions; a select and a delete have no values.
+// An insert has no conditions; a select and a delete have no values. A select's conditions may be null.
 std::string table_function_text(StatementType type, std::string_view table, zend_array* values,
                                 zend_array* conditions);
 

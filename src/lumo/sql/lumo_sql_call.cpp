@@ -61,6 +61,10 @@ std::optional<bool> flag_of(const zval* value) {
   }
 }
 
+std::optional<zend_long> integer_arg_of(const zval* value) {
+  return is_of(value, kIntegerArg) ? std::optional(zval_get_long(value)) : std::nullopt;
+}
+
 Call::Call(const Tessary::PhpFrame& frame)
     : frame_(frame), subject_(frame.this_value()), result_(frame.return_value()) {
   if (EG(exception) && instanceof_function(EG(exception)->ce, zend_ce_exception)) result_ = false_value();
@@ -107,12 +111,12 @@ YVal call_function(std::string_view name, zval* argument) {
   return result;
 }
 
-YVal call_method(zval* object, std::string_view name, std::string_view label) {
+YVal call_method(zval* object, std::string_view name, std::string_view label, zval* argument) {
   YVal result;
   if (!is_of(object, MAY_BE_OBJECT)) return result;
   const zend_class_entry* base = Z_OBJCE_P(object);
   while (base->parent) base = base->parent;
-  if (!call_internal(base->function_table, name, Z_OBJ_P(object), nullptr, result)) {
+  if (!call_internal(base->function_table, name, Z_OBJ_P(object), argument, result)) {
     YLOG(Error, "Failed to call {}", label);
   }
   return result;

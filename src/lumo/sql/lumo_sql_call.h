@@ -24,6 +24,11 @@ std::optional<zend_long> integer_of(const zval* value);
 zend_array* array_of(const zval* value);
 // A scalar or null as a parameter of type bool takes it, without the strict types that would have refused it.
 std::optional<bool> flag_of(const zval* value);
+// The types that a parameter of type int takes: PHP turns a numeric string, a float, a bool or null into an
+// integer, but leaves the argument as it was.
+constexpr Types kIntegerArg = MAY_BE_NULL | MAY_BE_BOOL | MAY_BE_LONG | MAY_BE_DOUBLE | MAY_BE_STRING;
+// Such an argument as the function took it. Nothing for a value that is missing or of another type.
+std::optional<zend_long> integer_arg_of(const zval* value);
 
 class Call {
  public:
@@ -65,7 +70,7 @@ class Call {
 // exception as it is; the value is undefined when the driver refuses, as on a closed connection. `label` is
 // for the log.
 YVal call_function(std::string_view name, zval* argument);
-YVal call_method(zval* object, std::string_view name, std::string_view label);
+YVal call_method(zval* object, std::string_view name, std::string_view label, zval* argument = nullptr);
 YVal read_property(zval* object, std::string_view name);
 
 // From an array of the state, the code and the message.

@@ -61,7 +61,7 @@ class SqliteHandler final : public Handler {
         {"SQLite3Stmt::close", MAY_BE_TRUE, &H::on_release},
         {"SQLite3Stmt::execute", MAY_BE_FALSE | MAY_BE_OBJECT, &H::on_stmt_execute},
         {"SQLite3Stmt::reset", kAlways, &H::on_stmt_reset},
-        {"SQLite3Result::fetchArray", MAY_BE_ARRAY, &H::on_result_fetch_array},
+        {"SQLite3Result::fetchArray", MAY_BE_ARRAY | MAY_BE_FALSE, &H::on_result_fetch_array},
         {"SQLite3Result::finalize", MAY_BE_TRUE, &H::on_release},
         {"SQLite3Result::reset", MAY_BE_TRUE, &H::on_result_reset},
     };
@@ -126,12 +126,13 @@ class SqliteHandler final : public Handler {
 
   void on_stmt_bind(const Call& call) {
     const auto prepared = prepared_of(call.subject());
-    const zval* param = prepared ? call.require(0, MAY_BE_LONG | MAY_BE_STRING, "$param") : nullptr;
+    // A name, or a position in any form that the method takes as an integer.
+    const zval* param = prepared ? call.require(0, kIntegerArg, "$param") : nullptr;
     if (!param) return;
     const auto name = text_of(param);
     prepared->duration += call.duration();
-    prepared->params.bind(name ? BoundParams::Key(get_param_name(*name)) : Z_LVAL_P(param) - 1,
-                          call.variable(1), get_param_type(integer_of(call.arg(2)).value_or(0)));
+    prepared->params.bind(name ? BoundParams::Key(get_param_name(*name)) : *integer_arg_of(param) - 1,
+                          call.variable(1), get_param_type(integer_arg_of(call.arg(2)).value_or(0)));
   }
 
   void on_stmt_clear(const Call& call) {
@@ -148,8 +149,18 @@ class SqliteHandler final : public Handler {
   }
 
   void on_result_fetch_array(const Call& call) {
-    if (const auto result = queries.tracker.find<SqliteResult>(call.subject()))
-      result->statement.add_affected_rows(1);
+    const auto result = queries.tracker.find<SqliteResult>(call.subject());
+    if (result && (!call.failed() || fetched_unseen(call))) result->statement.add_affected_rows(1);
+  }
+
+  // The method moves to the next row but gives false when the script does not use what it returns. It has a
+  // column's type only while it stands on a row.
+  static bool fetched_unseen(const Call& call) {
+    if (call.is_result_used() || EG(exception)) return false;
+    zval first;
+    ZVAL_LONG(&first, 0);
+    return integer_of(call_method(call.subject(), "columntype", "`SQLite3Result::columnType`", &first).get())
+        .has_value();
   }
 
   void on_result_reset(const Call& call) {

@@ -80,7 +80,7 @@ class SqlsrvHandler final : public Handler {
   // Both sqlsrv_query and sqlsrv_prepare take a text and its parameters.
   std::shared_ptr<Prepared> read_statement(const Call& call, const zval* owner) {
     const auto sql = text_of(call.require(0, MAY_BE_STRING, "$sql"));
-    if (!sql || (call.arg(1) && !call.require(1, MAY_BE_ARRAY, "$params"))) return nullptr;
+    if (!sql || (call.arg(1) && !call.require(1, MAY_BE_ARRAY | MAY_BE_NULL, "$params"))) return nullptr;
     const auto connection = connection_of(call.subject());
     if (!connection) return nullptr;
     auto prepared = prepare(call, connection, owner, *sql);
