@@ -128,7 +128,7 @@ class PgsqlHandler final : public Handler {
     Statement whole = connection.pop_async_query();
     const std::string text = std::exchange(whole.text, {});
     std::string_view sql;
-    for (size_t position = 0; !(sql = Scanner::get_next_statement(text, position)).empty();) {
+    for (size_t position = 0; !(sql = scanner.get_next_statement(text, position)).empty();) {
       Statement& piece = connection.async_queries.emplace_back(whole);
       piece.type = get_statement_type(sql);
       piece.text = sql;
