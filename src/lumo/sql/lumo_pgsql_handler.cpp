@@ -55,7 +55,8 @@ int64_t get_affected_rows(zval* result) {
 class PgsqlHandler final : public Handler {
  public:
   explicit PgsqlHandler(Queries& collector)
-      : Handler(collector, DriverType::PGSQL, Scanner(Scanner::NUMBERED_PLACEHOLDERS)) {
+      : Handler(collector, DriverType::PGSQL,
+                Scanner(Scanner::kPostgresql | Scanner::NUMBERED_PLACEHOLDERS)) {
     using H = PgsqlHandler;
     using enum Mode;
     constexpr Types kOutcome = MAY_BE_BOOL | MAY_BE_LONG | MAY_BE_OBJECT;
