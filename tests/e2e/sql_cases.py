@@ -81,7 +81,7 @@ CASES = {
         $select->bindValue(1, '1', PDO::PARAM_INT | PDO::PARAM_INPUT_OUTPUT);
         var_dump($select->execute(), $select->execute([0, 'f']), $select->errorCode(), $db->errorCode());
         """, """
-        1/- SELECT 1: SELECT 1 / 1, true = 1
+        1/- SELECT 1: SELECT 1 / 1, true = TRUE
         1/- SELECT -: SELECT 1 / '0', true = 'f' !! SQLSTATE[22012] [7] ERROR:  division by zero
         """, connections=["1 PDO pgsql:host=PG_HOST dbname=postgres"]),
 
@@ -98,10 +98,10 @@ CASES = {
         attempt(fn () => $select->execute());
         var_dump(error_get_last()['line']);
         """, f"""
-        1/- SELECT 0: SELECT ''
+        1/- SELECT 0: SELECT NULL
         1/- SELECT 0: SELECT 'Array'
         1/- SELECT 0: SELECT 'noisy'
-        1/- SELECT 0: SELECT '\\xff''
+        1/- SELECT 0: SELECT '\\xff''\0hidden'
         1/- SELECT 0: SELECT 'Resource id #...
         1/- SELECT 0: SELECT '{"x" * 1015}...cut...'
         1/- SELECT 0: SELECT 1
@@ -467,11 +467,11 @@ CASES = {
         pg_query($db, 'ROLLBACK');
         """, """
         1/1 BEGIN 0: BEGIN; CREATE TABLE t (a INT UNIQUE, b TEXT, c FLOAT, d BOOL)
-        1/1 INSERT 1: INSERT INTO "t" ("d", "a", "b", "c") VALUES (, -1, 'it's', NULL)
+        1/1 INSERT 1: INSERT INTO "t" ("d", "a", "b", "c") VALUES (TRUE, -1, 'it''s', NULL)
         1/1 UPDATE -: UPDATE "t" SET "c" = 1.500000, "b" = 'x' WHERE "a" = -1
-        1/1 SELECT 1: SELECT FROM "t" WHERE "a" = -1 AND "b" = 'x'
-        1/1 SELECT 1: SELECT FROM "t"
-        1/1 SELECT 1: SELECT FROM "t"
+        1/1 SELECT 1: SELECT * FROM "t" WHERE "a" = -1 AND "b" = 'x'
+        1/1 SELECT 1: SELECT * FROM "t"
+        1/1 SELECT 1: SELECT * FROM "t"
         1/1 DELETE -: DELETE FROM "t" WHERE "a" = -1
         1/1 ROLLBACK 0: ROLLBACK
         """, {1: 4}, ["1 PGSQL pgsql:postgresql://app@/postgres?host=PG_HOST"]),
@@ -524,8 +524,8 @@ CASES = {
         1/- SELECT 1: SELECT 0
         1/- SELECT 0: SELECT a FROM t WHERE 0
         1/- SELECT -: SELECT b FROM t !! no such column: b
-        1/- INSERT 1: INSERT INTO t VALUES (4 + 0.5 + ifnull(@c, 0))
-        1/- INSERT -: INSERT INTO t VALUES (4 + 0.5 + ifnull(@c, 0)) !! UNIQUE constraint failed: t.a
+        1/- INSERT 1: INSERT INTO t VALUES (4 + 0.5 + ifnull(0, 0))
+        1/- INSERT -: INSERT INTO t VALUES (4 + 0.5 + ifnull(0, 0)) !! UNIQUE constraint failed: t.a
         1/- INSERT 1: INSERT INTO t VALUES (:a + ? + ifnull(@c, 0))
         2/- SELECT 1: SELECT 2
         """, {1: 6}, ["1 SQLITE sqlite3::memory:", "2 SQLITE sqlite3::memory:", "3 SQLITE sqlite3:"]),
@@ -551,7 +551,7 @@ CASES = {
         1/- CREATE -: CREATE TABLE t (a); INSERT INTO t VALUES (1), (2), (3)
         1/- SELECT 3: SELECT a FROM t
         1/- SELECT 1: SELECT a FROM t WHERE a > 2
-        1/- SELECT 1: SELECT a FROM t WHERE a < 3 AND a < '9'
+        1/- SELECT 1: SELECT a FROM t WHERE a < 3 AND a < 9
         """),
 
     "oci8": Case("""
@@ -583,12 +583,12 @@ CASES = {
         oci_commit(oci_new_connect('freed', 'hunter2'));
         $db = oci_new_connect('', 'hunter2', 'last');
         """, """
-        1/- OTHER 3: SELECT 5, 1, '5x', '5x'
-        1/1 OTHER 2: SELECT 6, 1, '5x', '5x'
+        1/- OTHER 3: SELECT 5, TRUE, '5x', '5x'
+        1/1 OTHER 2: SELECT 6, TRUE, '5x', '5x'
         1/1 OTHER -: UPDATE broken !! ORA-00900: refused (offset 7)
         1/1 OTHER 2: UPDATE t
-        1/2 OTHER -: SELECT 6, 1, '5x', '5x'
-        1/2 OTHER 2: SELECT 6, 1, '5x', '5x'
+        1/2 OTHER -: SELECT 6, TRUE, '5x', '5x'
+        1/2 OTHER 2: SELECT 6, TRUE, '5x', '5x'
         1/3 OTHER 2: UPDATE doomed
         1/3 COMMIT -:  !! ORA-00900: refused
         1/3 ROLLBACK -:
@@ -630,6 +630,100 @@ CASES = {
         4/- DROP -: DROP broken !! SQLSTATE[42000] [102] Refused
         """, {1: -1}, ["1 SQLITE sqlite3:", "2 SQLITE sqlite3:", "3 SQLITE sqlite3:",
                        "4 SQLSRV sqlsrv:Server=host;Database=shop;UID=app", "5 SQLSRV sqlsrv:Server=;UID=last"]),
+
+    # Each text read as its own database reads it, and each value written as a literal of that database.
+    "mysqli quotes, comments and values": Case(r"""
+        $db = my();
+        $names = $db->prepare(<<<'SQL'
+            SELECT 'O\'Brien', ?, ?
+            SQL);
+        $names->bind_param('ss', $name, $attack);
+        [$name, $attack] = ["it's", "x'); DROP TABLE t; --"];
+        $names->execute();
+        var_dump($names->get_result()->fetch_row());
+        $numbers = $db->prepare('SELECT ? /* ? */ AS `a?`, 1 --? /*! , ? */, length(?), ?, ? # ?');
+        $numbers->bind_param('iddsdd', $none, $two, $large, $bytes, $infinite, $also_none);
+        [$none, $two, $large, $bytes, $infinite, $also_none] = [null, 2, 123456789.5, "a\0b", INF, null];
+        $numbers->execute();
+        var_dump($numbers->get_result()->fetch_row());
+        """, """
+        1/- SELECT -: SELECT 'O\\'Brien', 'it\\'s', 'x\\'); DROP TABLE t; --'
+        1/- SELECT -: SELECT NULL /* ? */ AS `a?`, 1 --2 /*! , 123456789.5 */, length('a\\0b'), 'Infinity', NULL # ?
+        """),
+
+    "pdo mysql quotes, comments and values": Case(r"""
+        $db = new PDO('mysql:unix_socket=' . SOCKET . ';dbname=shop', 'app');
+        $select = $db->prepare(<<<'SQL'
+            SELECT 'O\'Brien ?', `?`, ?, ? FROM (SELECT 1 AS `?`) AS t -- ?
+            SQL);
+        $select->bindValue(1, "it's");
+        $select->bindValue(2, 'sent as null', PDO::PARAM_NULL);
+        $select->execute();
+        var_dump($select->fetch(PDO::FETCH_NUM));
+        """, """
+        1/- SELECT 1: SELECT 'O\\'Brien ?', `?`, 'it\\'s', NULL FROM (SELECT 1 AS `?`) AS t -- ?
+        """),
+
+    "pgsql quotes, comments and values": Case(r"""
+        $db = pg();
+        $result = pg_query_params($db, <<<'SQL'
+            SELECT E'\'$1', $$ $2 $$, $1::text /* $2 /* $2 */ $2 */, $2::float8, length($3), $4::text IS NULL -- $1
+            SQL, ["it's", 123456789.5, "a\0b", null]);
+        var_dump(pg_fetch_row($result));
+        function drain($db) { while ($result = pg_get_result($db)) echo pg_result_status($result); }
+        pg_send_query($db, 'SELECT $$;$$; SELECT /* ; */ 2; -- the end;');
+        drain($db);
+        """, """
+        1/- SELECT 1: SELECT E'\\'$1', $$ $2 $$, 'it''s'::text /* $2 /* $2 */ $2 */, '123456789.5'::float8, length('a'), NULL::text IS NULL -- $1
+        1/1 SELECT 1: SELECT $$;$$ ~
+        1/1 SELECT 1: SELECT /* ; */ 2 ~
+        """, {1: 2}),
+
+    "pdo pgsql quotes, casts and values": Case(r"""
+        $db = new PDO('pgsql:host=' . PG_HOST . ' dbname=postgres', 'app');
+        $select = $db->prepare(<<<'SQL'
+            SELECT :a::int, :b::text, $$:c$$, E'\':d', :e::text IS NULL
+            SQL);
+        $select->execute(['a' => 5, 'b' => "it's", 'e' => null]);
+        var_dump($select->fetch(PDO::FETCH_NUM));
+        """, """
+        1/- SELECT 1: SELECT '5'::int, 'it''s'::text, $$:c$$, E'\\':d', NULL::text IS NULL
+        """),
+
+    "sqlite3 quotes, placeholders and values": Case(r"""
+        $db = new SQLite3(':memory:');
+        $select = $db->prepare(<<<'SQL'
+            SELECT '\', ?, [?], `?`, "?", ?2, @x, $y, :z, ?, hex(?) FROM (SELECT 1 AS [?]) -- ?
+            SQL);
+        $select->bindValue(1, "it's");
+        $select->bindValue(2, 1e20, SQLITE3_FLOAT);
+        $select->bindValue('@x', INF, SQLITE3_FLOAT);
+        $select->bindValue(4, NAN, SQLITE3_FLOAT);
+        $select->bindValue(':z', null);
+        $select->bindValue(6, 7);
+        $select->bindValue(7, "a\0b");
+        var_dump($select->execute()->fetchArray(SQLITE3_NUM));
+        """, """
+        1/- SELECT 1: SELECT '\\', 'it''s', [?], `?`, "?", 1e+20, 9e999, NULL, NULL, 7, hex('a\0b') FROM (SELECT 1 AS [?]) -- ?
+        """),
+
+    "oci8 and sqlsrv quotes and values": Case(r"""
+        $oci = oci_connect('app', 'hunter2');
+        $select = oci_parse($oci, <<<'SQL'
+            SELECT 'it''s :a', ":b", :c, :d -- :e
+            SQL);
+        oci_bind_by_name($select, ':c', $c);
+        oci_bind_by_name($select, ':d', $d);
+        [$c, $d] = ["x'", null];
+        oci_execute($select);
+        $db = sqlsrv_connect('host');
+        sqlsrv_query($db, <<<'SQL'
+            SELECT [a?]]], '?''', ? /* /* ? */ ? */, ? -- ?
+            SQL, ["it's", null]);
+        """, """
+        1/- OTHER -: SELECT 'it''s :a', ":b", 'x''', NULL -- :e
+        2/- SELECT -: SELECT [a?]]], '?''', 'it''s' /* /* ? */ ? */, NULL -- ?
+        """),
 }
 
 # Pages that would print something else if the collector held on to anything of theirs.

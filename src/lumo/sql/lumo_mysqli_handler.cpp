@@ -49,7 +49,7 @@ std::string get_dsn(const Call& call) {
 class MysqliHandler final : public Handler {
  public:
   explicit MysqliHandler(Queries& collector)
-      : Handler(collector, DriverType::MYSQLI, Scanner(Scanner::POSITIONAL_PLACEHOLDERS)) {
+      : Handler(collector, DriverType::MYSQLI, Scanner(Scanner::kMysql | Scanner::POSITIONAL_PLACEHOLDERS)) {
     using H = MysqliHandler;
     constexpr Types kOutcome = MAY_BE_BOOL | MAY_BE_OBJECT;
     static constexpr Hook<H> kHooks[] = {

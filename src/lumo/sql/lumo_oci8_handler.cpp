@@ -24,7 +24,7 @@ std::optional<zend_long> integer_constant(std::string_view name) {
 class Oci8Handler final : public Handler {
  public:
   explicit Oci8Handler(Queries& collector)
-      : Handler(collector, DriverType::OCI8, Scanner(Scanner::NAMED_PLACEHOLDERS)) {
+      : Handler(collector, DriverType::OCI8, Scanner(Scanner::kOracle | Scanner::NAMED_PLACEHOLDERS)) {
     using H = Oci8Handler;
     constexpr Types kRow = MAY_BE_ANY & ~MAY_BE_FALSE;
     static constexpr Hook<H> kHooks[] = {

@@ -2,6 +2,7 @@
 #include <utility>
 
 #include "lumo/sql/lumo_sql_handler.h"
+#include "ycommon/yutils.h"
 
 namespace Lumo::Sql {
 
@@ -20,9 +21,13 @@ std::string get_param_name(std::string_view name) {
   return fmt::format("{}{}", name.starts_with(':') ? "" : ":", name);
 }
 
+constexpr zend_long kParamStr = 2;
+
 // The upper bits of a PDO::PARAM_ constant are flags.
 ParamType get_param_type(zend_long type) {
   switch (type & 0xffff) {
+    case 0:
+      return ParamType::NULL_VALUE;
     case 1:
       return ParamType::INTEGER;
     case 3:
@@ -32,6 +37,24 @@ ParamType get_param_type(zend_long type) {
     default:
       return ParamType::STRING;
   }
+}
+
+// As PDO finds the placeholders for the driver that the DSN names, and as its database reads the rest.
+Scanner get_dialect(std::string_view dsn) {
+  constexpr unsigned kPdo = Scanner::POSITIONAL_PLACEHOLDERS | Scanner::NAMED_PLACEHOLDERS;
+  constexpr std::pair<std::string_view, unsigned> kDrivers[] = {
+      {"mysql", Scanner::kMysql},
+      {"pgsql", Scanner::kPostgresql},
+      {"sqlite", Scanner::kSqlite | Scanner::SQLITE_PLACEHOLDERS},
+      {"oci", Scanner::kOracle},
+      {"sqlsrv", Scanner::kSqlServer},
+      {"dblib", Scanner::kSqlServer},
+  };
+  const std::string_view driver = dsn.substr(0, dsn.find(':'));
+  for (const auto& [name, flags] : kDrivers) {
+    if (YUtils::equals_ignore_case(driver, name)) return Scanner(flags | kPdo);
+  }
+  return Scanner(Scanner::kStandard | kPdo);
 }
 
 int64_t get_affected_rows(zval* statement) {
@@ -52,8 +75,9 @@ bool refused_by_pdo() {
 class PdoHandler final : public Handler {
  public:
   explicit PdoHandler(Queries& collector)
-      : Handler(collector, DriverType::PDO,
-                Scanner(Scanner::POSITIONAL_PLACEHOLDERS | Scanner::NAMED_PLACEHOLDERS)) {
+      : Handler(
+            collector, DriverType::PDO,
+            Scanner(Scanner::kStandard | Scanner::POSITIONAL_PLACEHOLDERS | Scanner::NAMED_PLACEHOLDERS)) {
     using H = PdoHandler;
     static constexpr Hook<H> kHooks[] = {
         {"PDO::__construct", kAlways, &H::on_connect},
@@ -88,7 +112,7 @@ class PdoHandler final : public Handler {
     if (!given) return;
     std::string dsn = without_secrets(clean_pdo_dsn(*given));
     const zval* object = call.is_method() ? call.subject() : call.result();
-    if (is_of(object, MAY_BE_OBJECT)) add_connection(object, std::move(dsn));
+    if (is_of(object, MAY_BE_OBJECT)) add_connection(object, std::move(dsn))->scanner = get_dialect(*given);
   }
 
   template <StatementType kType>
@@ -126,14 +150,14 @@ class PdoHandler final : public Handler {
     }
     prepared->duration += call.duration();
     prepared->params.bind(name ? BoundParams::Key(get_param_name(*name)) : *number - 1, call.variable(1),
-                          get_param_type(integer_arg_of(call.arg(2)).value_or(0)));
+                          get_param_type(integer_arg_of(call.arg(2)).value_or(kParamStr)));
   }
 
   void on_enter_execute(const Call& call) {
     const auto prepared = prepared_of<PdoPrepared>(call.subject());
     if (!prepared) return;
     if (array_of(call.arg(0))) return prepared->params.clear();
-    prepared->text = prepared->params.substitute(prepared->sql, scanner);
+    prepared->text = prepared->params.substitute(prepared->sql);
   }
 
   // An array's values are read only now, so that the driver is the first to turn an object into its text.

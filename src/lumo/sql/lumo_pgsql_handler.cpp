@@ -55,7 +55,8 @@ int64_t get_affected_rows(zval* result) {
 class PgsqlHandler final : public Handler {
  public:
   explicit PgsqlHandler(Queries& collector)
-      : Handler(collector, DriverType::PGSQL, Scanner(Scanner::NUMBERED_PLACEHOLDERS)) {
+      : Handler(collector, DriverType::PGSQL,
+                Scanner(Scanner::kPostgresql | Scanner::NUMBERED_PLACEHOLDERS)) {
     using H = PgsqlHandler;
     using enum Mode;
     constexpr Types kOutcome = MAY_BE_BOOL | MAY_BE_LONG | MAY_BE_OBJECT;
@@ -130,7 +131,7 @@ class PgsqlHandler final : public Handler {
     Statement whole = connection.pop_async_query();
     const std::string text = std::exchange(whole.text, {});
     std::string_view sql;
-    for (size_t position = 0; !(sql = Scanner::get_next_statement(text, position)).empty();) {
+    for (size_t position = 0; !(sql = scanner.get_next_statement(text, position)).empty();) {
       Statement& piece = connection.async_queries.emplace_back(whole);
       piece.type = get_statement_type(sql);
       piece.text = sql;

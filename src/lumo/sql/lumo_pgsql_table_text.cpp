@@ -10,20 +10,30 @@ namespace {
 
 using Tessary::view;
 
+constexpr Scanner kDialect(Scanner::kPostgresql);
+
 std::string literal(zval* value) {
   ZVAL_DEREF(value);
+  std::string text;
   switch (Z_TYPE_P(value)) {
     case IS_NULL:
       return "NULL";
+    case IS_FALSE:
+    case IS_TRUE:
+      kDialect.append_truth(text, Z_TYPE_P(value) == IS_TRUE);
+      break;
     case IS_LONG:
       return fmt::to_string(Z_LVAL_P(value));
     case IS_DOUBLE:
+      // With the six decimals that the extension sends.
       return fmt::format("{:F}", Z_DVAL_P(value));
     case IS_STRING:
-      return fmt::format("'{}'", view(Z_STR_P(value)));
+      kDialect.append_text(text, view(Z_STR_P(value)));
+      break;
     default:
-      return {};
+      break;
   }
+  return text;
 }
 
 enum class Show : uint8_t { Columns, Values, Both };
@@ -57,7 +67,7 @@ std::string table_function_text(StatementType type, std::string_view table, zend
   }
   if (type == StatementType::SELECT) {
     // Without conditions it reads the whole table.
-    return fmt::format(R"(SELECT FROM "{}"{}{})", table, where.empty() ? "" : " WHERE ", where);
+    return fmt::format(R"(SELECT * FROM "{}"{}{})", table, where.empty() ? "" : " WHERE ", where);
   }
   return fmt::format(R"(DELETE FROM "{}" WHERE {})", table, where);
 }

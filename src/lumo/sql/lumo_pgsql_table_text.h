@@ -1,5 +1,5 @@
 // SQL for the calls of pg_insert, pg_select, pg_update and pg_delete, which take arrays in place of it. The
-// text is only shown, so nothing in it is escaped. Request thread only.
+// text is only shown; its values are PostgreSQL's literals. Request thread only.
 #pragma once
 
 #include <string>

@@ -1,5 +1,6 @@
 #include "lumo/sql/lumo_sql_bound_params.h"
 
+#include <iterator>
 #include <utility>
 
 #include "core/php/tessary_convert.h"
@@ -21,8 +22,12 @@ Number cast(zval* value, Number (*convert)(zval*)) {
 }  // namespace
 
 void BoundParams::bind(Key key, zval* value, ParamType type) {
-  BoundParam param =
-      Z_ISREF_P(value) ? BoundParam{YVal(value), type, {}} : BoundParam{{}, type, show(value, type)};
+  BoundParam param{{}, type, {}};
+  if (Z_ISREF_P(value)) {
+    param.variable = YVal(value);
+  } else {
+    show(param.shown, value, type);
+  }
   // The old one goes only once the map is whole again.
   std::swap(param, params_[std::move(key)]);
 }
@@ -37,34 +42,50 @@ void BoundParams::clear() {
   std::exchange(params_, {});
 }
 
-std::string BoundParams::substitute(std::string_view sql, const Scanner& scanner) const {
+std::string BoundParams::substitute(std::string_view sql) const {
   if (params_.empty()) return std::string(sql);
-  return scanner.substitute(sql, [&](const Placeholder& placeholder, std::string& text) {
+  return dialect_.substitute(sql, [&](const Placeholder& placeholder, std::string& text) {
     auto found = placeholder.name.empty() ? params_.end() : params_.find(std::string(placeholder.name));
     if (found == params_.end() && placeholder.index >= 0) found = params_.find(placeholder.index);
     if (found == params_.end()) return false;
     const BoundParam& param = found->second;
-    text += param.variable.is_defined() ? show(Z_REFVAL_P(param.variable.get()), param.type) : param.shown;
+    if (param.variable.is_defined()) {
+      show(text, Z_REFVAL_P(param.variable.get()), param.type);
+    } else {
+      text += param.shown;
+    }
     return true;
   });
 }
 
-std::string BoundParams::show(zval* value, ParamType type) const {
+void BoundParams::show(std::string& text, zval* value, ParamType type) const {
+  if (Z_TYPE_P(value) <= IS_NULL || type == ParamType::NULL_VALUE) {
+    text += "NULL";
+    return;
+  }
   switch (type) {
     case ParamType::INTEGER:
-      return fmt::to_string(cast<zend_long>(value, [](zval* any) { return zval_get_long(any); }));
+      fmt::format_to(std::back_inserter(text), "{}",
+                     cast<zend_long>(value, [](zval* any) { return zval_get_long(any); }));
+      return;
     case ParamType::DOUBLE:
-      return fmt::format("{:g}", cast<double>(value, [](zval* any) { return zval_get_double(any); }));
+      return dialect_.append_real(text, cast<double>(value, [](zval* any) { return zval_get_double(any); }));
     case ParamType::BOOLEAN:
-      return cast<bool>(value, [](zval* any) { return zend_is_true(any); }) ? "1" : "0";
+      return dialect_.append_truth(text, cast<bool>(value, [](zval* any) { return zend_is_true(any); }));
     case ParamType::BLOB:
-      return "<blob>";
+      text += "<blob>";
+      return;
     case ParamType::STRING:
+    case ParamType::NULL_VALUE:
       break;
   }
-  if (Z_TYPE_P(value) == IS_LONG) return fmt::format("'{}'", Z_LVAL_P(value));
-  // Up to its first NUL.
-  return fmt::format("'{}'", Tessary::yval_to_string(value, limit_).c_str());
+  if (Z_TYPE_P(value) == IS_LONG) {
+    fmt::format_to(std::back_inserter(text), "'{}'", Z_LVAL_P(value));
+  } else if (Z_TYPE_P(value) == IS_STRING && (limit_ == 0 || Z_STRLEN_P(value) <= limit_)) {
+    dialect_.append_text(text, Tessary::view(Z_STR_P(value)));
+  } else {
+    dialect_.append_text(text, Tessary::yval_to_string(value, limit_));
+  }
 }
 
 }  // namespace Lumo::Sql

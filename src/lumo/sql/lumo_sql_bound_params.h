@@ -16,16 +16,16 @@
 
 namespace Lumo::Sql {
 
-// How a value is shown. Null has no form of its own: it is converted like any other value.
-enum class ParamType : uint8_t { STRING, INTEGER, DOUBLE, BOOLEAN, BLOB };
+// How a value is shown, in the literal of the statement's dialect. A null is NULL whatever its type.
+enum class ParamType : uint8_t { STRING, INTEGER, DOUBLE, BOOLEAN, BLOB, NULL_VALUE };
 
 class BoundParams {
  public:
   // A position from 0, or a name as the text has it.
   using Key = std::variant<int64_t, std::string>;
 
-  // Longer texts are cut to `limit` bytes.
-  explicit BoundParams(size_t limit) : limit_(limit) {}
+  // Longer texts are cut to `limit` bytes. The values are written as `dialect` writes them.
+  BoundParams(size_t limit, Scanner dialect) : limit_(limit), dialect_(dialect) {}
 
   // A reference binds the variable.
   void bind(Key key, zval* value, ParamType type = ParamType::STRING);
@@ -33,7 +33,7 @@ class BoundParams {
   void bind_list(zend_array* values);
   void clear();
 
-  std::string substitute(std::string_view sql, const Scanner& scanner) const;
+  std::string substitute(std::string_view sql) const;
 
  private:
   struct BoundParam {
@@ -42,9 +42,10 @@ class BoundParams {
     std::string shown;
   };
 
-  std::string show(zval* value, ParamType type) const;
+  void show(std::string& text, zval* value, ParamType type) const;
 
   size_t limit_;
+  Scanner dialect_;
   std::map<Key, BoundParam> params_;
 };
 

@@ -33,9 +33,9 @@ std::shared_ptr<Connection> Handler::connection_of(const Prepared& prepared, std
 }
 
 std::string Handler::with_values(std::string_view sql, zend_array* values) const {
-  BoundParams params(queries.bound_value_limit());
+  BoundParams params(queries.bound_value_limit(), scanner);
   params.bind_list(values);
-  return params.substitute(sql, scanner);
+  return params.substitute(sql);
 }
 
 Statement Handler::statement(const Call& call, const std::shared_ptr<Connection>& connection,
@@ -57,7 +57,7 @@ Statement Handler::query(const Call& call, const std::shared_ptr<Connection>& co
 
 Statement Handler::execution(const Call& call, Prepared& prepared, std::optional<std::string> text) {
   Statement made = statement(call, prepared.connection.lock(), prepared.type,
-                             text ? std::move(*text) : prepared.params.substitute(prepared.sql, scanner));
+                             text ? std::move(*text) : prepared.params.substitute(prepared.sql));
   made.async = prepared.async;
   made.duration += std::exchange(prepared.duration, {});
   prepared.executed = true;

@@ -18,7 +18,7 @@ namespace Lumo::Sql {
 
 // Never reported itself; its executions are.
 struct Prepared : Resource {
-  explicit Prepared(size_t value_limit) : params(value_limit) {}
+  Prepared(size_t value_limit, Scanner dialect) : params(value_limit, dialect) {}
 
   void set_sql(std::string_view text) {
     sql = text;
@@ -62,6 +62,7 @@ class Handler {
     std::string_view subject = {};
   };
 
+  // `dialect` is that of every connection, unless the driver sets another.
   Handler(Queries& collector, DriverType type, Scanner dialect)
       : queries(collector), scanner(dialect), type_(type) {}
 
@@ -88,6 +89,7 @@ class Handler {
                                     std::shared_ptr<T> connection = std::make_shared<T>()) {
     connection->driver = type_;
     connection->dsn = std::move(dsn);
+    connection->scanner = scanner;
     queries.add_connection(connection, owner);
     return connection;
   }
@@ -114,7 +116,7 @@ class Handler {
   template <typename T = Prepared>
   std::shared_ptr<T> prepare(const Call& call, const std::shared_ptr<Connection>& connection,
                              const zval* owner, std::string_view sql) {
-    auto prepared = std::make_shared<T>(queries.bound_value_limit());
+    auto prepared = std::make_shared<T>(queries.bound_value_limit(), connection->scanner);
     prepared->connection = connection;
     prepared->set_sql(sql);
     prepared->duration = call.duration();
@@ -122,6 +124,7 @@ class Handler {
     return prepared;
   }
 
+  // In the handler's own dialect.
   std::string with_values(std::string_view sql, zend_array* values) const;
 
   // Each has the call's time and backtrace, and belongs to the connection's open transaction.

@@ -42,6 +42,8 @@ struct Connection : Resource {
   DriverType driver{};
   // Empty until it has connected.
   std::string dsn;
+  // How its database reads SQL, and how its driver finds the placeholders.
+  Scanner scanner{Scanner::kStandard};
   // The script's object, not counted; undefined for a resource and once the object is gone.
   zval object{};
   // One that the script closed is reported even after it lets go of it.

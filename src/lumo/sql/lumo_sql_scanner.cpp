@@ -1,6 +1,11 @@
 #include "lumo/sql/lumo_sql_scanner.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
+#include <climits>
+#include <cmath>
+#include <iterator>
 #include <utility>
 
 #include "ycommon/yutils.h"
@@ -17,51 +22,207 @@ constexpr std::pair<std::string_view, StatementType> kKeywords[] = {
     {"COMMIT", COMMIT}, {"ROLLBACK", ROLLBACK}, {"GRANT", GRANT},   {"CALL", CALL},
 };
 
-constexpr std::string_view kDigits = "0123456789";
-constexpr std::string_view kNameBytes = "abcdefghijklmnopqrstuvwxyz_0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
-
-size_t end_of_run(std::string_view sql, size_t start, std::string_view bytes) {
-  return std::min(sql.find_first_not_of(bytes, start), sql.size());
+constexpr bool is_digit(char byte) {
+  return byte >= '0' && byte <= '9';
 }
 
-// Where what starts at `position` ends: a quoted string, an escaped byte, or a plain one.
-size_t skip(std::string_view sql, size_t position) {
-  const char byte = sql[position];
-  size_t last = position;
-  if (byte == '\'' || byte == '"') last = sql.find(byte, position + 1);
-  if (byte == '\\') last = position + 1;
-  return last < sql.size() ? last + 1 : sql.size();
+constexpr bool is_name_byte(char byte) {
+  return is_digit(byte) || (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || byte == '_';
+}
+
+// Of a word to PostgreSQL, which also takes every byte of a multibyte character.
+constexpr bool is_tag_byte(char byte) {
+  return is_name_byte(byte) || static_cast<unsigned char>(byte) >= 0x80;
+}
+
+constexpr bool is_word_byte(char byte) {
+  return is_tag_byte(byte) || byte == '$';
+}
+
+// Whether a byte may start a quote, a comment or a placeholder in some dialect. Most bytes do not, and cost
+// no more than this.
+constexpr bool is_special(char byte) {
+  switch (byte) {
+    case '\'':
+    case '"':
+    case '`':
+    case '[':
+    case '-':
+    case '/':
+    case '#':
+    case '?':
+    case ':':
+    case '$':
+    case '@':
+      return true;
+    default:
+      return false;
+  }
+}
+
+template <typename Predicate>
+size_t end_of_run(std::string_view sql, size_t start, Predicate belongs) {
+  while (start < sql.size() && belongs(sql[start])) ++start;
+  return start;
+}
+
+size_t end_of_line(std::string_view sql, size_t start) {
+  return std::min(sql.find('\n', start), sql.size());
+}
+
+// Just past the quote that closes the one at `start`. A doubled quote closes and opens again, but for a
+// bracket, which is not its own opening.
+size_t end_of_quoted(std::string_view sql, size_t start, char closing, bool backslashes) {
+  if (!backslashes) {
+    size_t found = std::min(sql.find(closing, start + 1), sql.size());
+    while (closing == ']' && found + 1 < sql.size() && sql[found + 1] == ']') {
+      found = std::min(sql.find(']', found + 2), sql.size());
+    }
+    return std::min(found + 1, sql.size());
+  }
+  for (size_t at = start + 1; at < sql.size(); ++at) {
+    if (sql[at] == closing) return at + 1;
+    if (sql[at] == '\\') ++at;
+  }
+  return sql.size();
+}
+
+size_t end_of_block(std::string_view sql, size_t start, bool nested) {
+  if (!nested) {
+    const size_t found = sql.find("*/", start + 2);
+    return found == std::string_view::npos ? sql.size() : found + 2;
+  }
+  size_t depth = 0;
+  for (size_t at = start; at + 1 < sql.size();) {
+    if (sql[at] == '/' && sql[at + 1] == '*') {
+      ++depth;
+      at += 2;
+    } else if (sql[at] == '*' && sql[at + 1] == '/') {
+      at += 2;
+      if (--depth == 0) return at;
+    } else {
+      ++at;
+    }
+  }
+  return sql.size();
 }
 
 }  // namespace
 
 StatementType get_statement_type(std::string_view sql) {
-  sql.remove_prefix(end_of_run(sql, 0, YUtils::kWhitespace));
+  sql.remove_prefix(std::min(sql.find_first_not_of(YUtils::kWhitespace), sql.size()));
   for (const auto& [keyword, type] : kKeywords) {
     if (YUtils::equals_ignore_case(sql.substr(0, keyword.size()), keyword)) return type;
   }
   return OTHER;
 }
 
+size_t Scanner::end_of_quote(std::string_view sql, size_t position) const {
+  switch (sql[position]) {
+    case '\'': {
+      const bool escape_string = flags_ & ESCAPE_STRINGS && position > 0 &&
+                                 (sql[position - 1] | 0x20) == 'e' &&
+                                 (position == 1 || !is_word_byte(sql[position - 2]));
+      return end_of_quoted(sql, position, '\'', flags_ & BACKSLASH_ESCAPES || escape_string);
+    }
+    case '"':
+      return end_of_quoted(sql, position, '"', flags_ & BACKSLASH_ESCAPES);
+    case '`':
+      return flags_ & BACKTICKS ? end_of_quoted(sql, position, '`', false) : position;
+    case '[':
+      return flags_ & BRACKETS ? end_of_quoted(sql, position, ']', false) : position;
+    case '$': {
+      if (!(flags_ & DOLLAR_QUOTES) || (position > 0 && is_word_byte(sql[position - 1]))) return position;
+      size_t end = position + 1;
+      if (end < sql.size() && !is_digit(sql[end])) end = end_of_run(sql, end, is_tag_byte);
+      if (end >= sql.size() || sql[end] != '$') return position;
+      const std::string_view tag = sql.substr(position, end + 1 - position);
+      const size_t closing = sql.find(tag, end + 1);
+      return closing == std::string_view::npos ? sql.size() : closing + tag.size();
+    }
+    default:
+      return position;
+  }
+}
+
+size_t Scanner::end_of_comment(std::string_view sql, size_t position) const {
+  const std::string_view rest = sql.substr(position);
+  if (rest.starts_with('#')) return flags_ & HASH_COMMENTS ? end_of_line(sql, position) : position;
+  if (rest.starts_with("--")) {
+    const bool spaced = rest.size() == 2 || static_cast<unsigned char>(rest[2]) <= ' ';
+    return !(flags_ & SPACED_DASH_COMMENTS) || spaced ? end_of_line(sql, position) : position;
+  }
+  if (!rest.starts_with("/*")) return position;
+  if (flags_ & CODE_COMMENTS) {
+    if (rest.substr(2).starts_with('!')) return position + 3;
+    if (rest.substr(2).starts_with("M!")) return position + 4;
+  }
+  return end_of_block(sql, position, flags_ & NESTED_COMMENTS);
+}
+
+void Scanner::add_name(std::string_view name, size_t position, int64_t& counter,
+                       std::vector<Placeholder>& found) const {
+  if (flags_ & SQLITE_PLACEHOLDERS) {
+    const auto again = std::ranges::find(found, name, &Placeholder::name);
+    if (again != found.end()) return found.push_back({name, again->index, position, name.size()});
+  }
+  found.push_back({name, counter++, position, name.size()});
+}
+
+size_t Scanner::end_of_placeholder(std::string_view sql, size_t position, int64_t& counter,
+                                   std::vector<Placeholder>& found) const {
+  const char sign = sql[position];
+  const size_t next = position + 1;
+  const size_t end_of_digits = end_of_run(sql, next, is_digit);
+  const auto add_numbered = [&] {
+    const int64_t number = YUtils::to_long(sql.substr(next, end_of_digits - next));
+    if (flags_ & SQLITE_PLACEHOLDERS) counter = std::max(counter, std::min<int64_t>(number, INT32_MAX));
+    found.push_back({{}, number - 1, position, end_of_digits - position});
+    return end_of_digits;
+  };
+  const auto add_named = [&] {
+    const size_t end = end_of_run(sql, next, is_name_byte);
+    if (end > next) add_name(sql.substr(position, end - position), position, counter, found);
+    return end;
+  };
+  switch (sign) {
+    case '?':
+      if (!(flags_ & POSITIONAL_PLACEHOLDERS)) break;
+      if (next < sql.size() && sql[next] == '?') return next + 1;
+      if (flags_ & SQLITE_PLACEHOLDERS && end_of_digits > next) return add_numbered();
+      found.push_back({{}, counter++, position, 1});
+      break;
+    case ':':
+      if (!(flags_ & NAMED_PLACEHOLDERS)) break;
+      if (next < sql.size() && sql[next] == ':')
+        return end_of_run(sql, next, [](char byte) { return byte == ':'; });
+      return add_named();
+    case '$':
+      if (flags_ & DOLLAR_QUOTES && position > 0 && is_word_byte(sql[position - 1])) break;
+      if (flags_ & NUMBERED_PLACEHOLDERS && end_of_digits > next) return add_numbered();
+      if (flags_ & SQLITE_PLACEHOLDERS) return add_named();
+      break;
+    case '@':
+      if (flags_ & SQLITE_PLACEHOLDERS) return add_named();
+      break;
+    default:
+      break;
+  }
+  return next;
+}
+
 std::vector<Placeholder> Scanner::scan_params(std::string_view sql) const {
   std::vector<Placeholder> found;
   int64_t counter = 0;
-  for (size_t start = 0; start < sql.size();) {
-    size_t end = start + 1;
-    if (sql[start] == '?' && flags_ & POSITIONAL_PLACEHOLDERS) {
-      if (!sql.substr(end).starts_with('?')) found.push_back({{}, counter++, start, 1});
-    } else if (sql[start] == ':' && flags_ & NAMED_PLACEHOLDERS) {
-      end = end_of_run(sql, end, kNameBytes);
-      if (end > start + 1) found.push_back({sql.substr(start, end - start), counter++, start, end - start});
-    } else if (sql[start] == '$' && flags_ & NUMBERED_PLACEHOLDERS) {
-      end = end_of_run(sql, end, kDigits);
-      const std::string_view digits = sql.substr(start + 1, end - start - 1);
-      if (!digits.empty()) found.push_back({{}, YUtils::to_long(digits) - 1, start, end - start});
-    } else {
-      start = skip(sql, start);
+  for (size_t at = 0; at < sql.size();) {
+    if (!is_special(sql[at])) {
+      ++at;
       continue;
     }
-    start = end + 1;
+    size_t end = end_of_quote(sql, at);
+    if (end == at) end = end_of_comment(sql, at);
+    if (end == at) end = end_of_placeholder(sql, at, counter, found);
+    at = end;
   }
   return found;
 }
@@ -79,13 +240,57 @@ std::string Scanner::substitute(
   return text;
 }
 
-std::string_view Scanner::get_next_statement(std::string_view sql, size_t& position) {
-  if (position >= sql.size()) return {};
-  const size_t start = end_of_run(sql, position, "; \t\n\v\f\r");
-  size_t end = start;
-  while (end < sql.size() && sql[end] != ';') end = skip(sql, end);
-  position = std::min(end + 1, sql.size());
-  return sql.substr(start, end - start);
+std::string_view Scanner::get_next_statement(std::string_view sql, size_t& position) const {
+  while (position < sql.size()) {
+    const size_t start = std::min(sql.find_first_not_of("; \t\n\v\f\r", position), sql.size());
+    size_t end = start;
+    bool code = false;
+    while (end < sql.size() && sql[end] != ';') {
+      if (!is_special(sql[end])) {
+        code |= YUtils::kWhitespace.find(sql[end]) == std::string_view::npos;
+        ++end;
+      } else if (const size_t comment = end_of_comment(sql, end); comment != end) {
+        end = comment;
+      } else {
+        code = true;
+        end = std::max(end_of_quote(sql, end), end + 1);
+      }
+    }
+    position = std::min(end + 1, sql.size());
+    if (code) return sql.substr(start, end - start);
+  }
+  return {};
+}
+
+void Scanner::append_text(std::string& text, std::string_view value) const {
+  using namespace std::string_view_literals;
+  if (flags_ & NUL_ENDS_TEXT) value = value.substr(0, value.find('\0'));
+  const bool backslashes = flags_ & BACKSLASH_ESCAPES;
+  const std::string_view escaped = backslashes ? "'\\\0"sv : "'"sv;
+  text += '\'';
+  for (size_t start = 0; start < value.size();) {
+    const size_t stop = std::min(value.find_first_of(escaped, start), value.size());
+    text += value.substr(start, stop - start);
+    if (stop == value.size()) break;
+    text += backslashes ? '\\' : '\'';
+    text += value[stop] == '\0' ? '0' : value[stop];
+    start = stop + 1;
+  }
+  text += '\'';
+}
+
+void Scanner::append_real(std::string& text, double value) const {
+  if (std::isfinite(value)) {
+    fmt::format_to(std::back_inserter(text), "{}", value);
+  } else if (flags_ & SQLITE_REALS) {
+    text += std::isnan(value) ? "NULL" : value < 0 ? "-9e999" : "9e999";
+  } else {
+    text += std::isnan(value) ? "'NaN'" : value < 0 ? "'-Infinity'" : "'Infinity'";
+  }
+}
+
+void Scanner::append_truth(std::string& text, bool value) const {
+  text += flags_ & BOOLEAN_WORDS ? (value ? "TRUE" : "FALSE") : (value ? "1" : "0");
 }
 
 }  // namespace Lumo::Sql

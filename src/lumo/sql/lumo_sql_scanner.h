@@ -1,5 +1,6 @@
-// Reads SQL text as far as its first word, its quotes and its placeholders go. What comes of it is only
-// shown, never executed. Takes any bytes, on any thread.
+// Reads SQL text the way one database does, as far as its first word, its quotes, its comments and its
+// placeholders go, and writes values as that database's literals. What comes of it is only shown, never
+// executed. Takes any bytes, on any thread.
 #pragma once
 
 #include <cstdint>
@@ -32,7 +33,7 @@ enum class StatementType : uint8_t {
 StatementType get_statement_type(std::string_view sql);
 
 struct Placeholder {
-  // With its colon; empty for "?" and "$1".
+  // With its colon or other sign; empty for "?", "?1" and "$1".
   std::string_view name;
   // Which of the values bound by position it stands for, from 0.
   int64_t index;
@@ -40,29 +41,85 @@ struct Placeholder {
   size_t length;
 };
 
-// Every dialect has single and double quotes, and outside them a backslash that makes the next byte
-// ordinary. None has comments.
+// A dialect is a set of flags: its own quotes and comments, the placeholders of the driver that reads it, and
+// how it writes values. Every dialect has '...' and "...", in which a doubled quote stands for one, comments
+// from "--" to the end of the line and between "/*" and "*/", and writes a text between single quotes.
 class Scanner {
  public:
-  enum Flags : uint8_t {
-    POSITIONAL_PLACEHOLDERS = 1,
-    NUMBERED_PLACEHOLDERS = 2,
-    NAMED_PLACEHOLDERS = 4,
+  enum Flags : uint32_t {
+    // "?", but not "??", which stands for a question mark.
+    POSITIONAL_PLACEHOLDERS = 1 << 0,
+    // "$1".
+    NUMBERED_PLACEHOLDERS = 1 << 1,
+    // ":name", but not "::".
+    NAMED_PLACEHOLDERS = 1 << 2,
+    // Also "?1", "@name" and "$name". A name that comes again has its number again, and a "?" takes the
+    // number after the highest so far.
+    SQLITE_PLACEHOLDERS = 1 << 3,
+
+    // In quotes, a backslash makes the next byte ordinary; a text is written with backslashes.
+    BACKSLASH_ESCAPES = 1 << 4,
+    // E'...' is a text in which a backslash does that.
+    ESCAPE_STRINGS = 1 << 5,
+    // $tag$...$tag$, where a tag is empty or a name. A dollar sign after a name's byte belongs to the name.
+    DOLLAR_QUOTES = 1 << 6,
+    BACKTICKS = 1 << 7,
+    // [...].
+    BRACKETS = 1 << 8,
+    // From "#" to the end of the line.
+    HASH_COMMENTS = 1 << 9,
+    // "--" starts a comment only before white space, a control byte or the end.
+    SPACED_DASH_COMMENTS = 1 << 10,
+    NESTED_COMMENTS = 1 << 11,
+    // What "/*!" or "/*M!" opens is code.
+    CODE_COMMENTS = 1 << 12,
+
+    // The database gets a text only up to its first NUL.
+    NUL_ENDS_TEXT = 1 << 13,
+    // TRUE and FALSE, not 1 and 0.
+    BOOLEAN_WORDS = 1 << 14,
+    // 9e999 is infinite, and a value that is not a number is stored as NULL.
+    SQLITE_REALS = 1 << 15,
   };
+
+  // The databases, without their drivers' placeholders.
+  static constexpr unsigned kMysql =
+      BACKSLASH_ESCAPES | BACKTICKS | HASH_COMMENTS | SPACED_DASH_COMMENTS | CODE_COMMENTS;
+  static constexpr unsigned kPostgresql =
+      ESCAPE_STRINGS | DOLLAR_QUOTES | NESTED_COMMENTS | NUL_ENDS_TEXT | BOOLEAN_WORDS;
+  static constexpr unsigned kSqlite = BACKTICKS | BRACKETS | SQLITE_REALS;
+  static constexpr unsigned kOracle = BOOLEAN_WORDS;
+  static constexpr unsigned kSqlServer = BRACKETS | NESTED_COMMENTS;
+  static constexpr unsigned kStandard = 0;
 
   constexpr explicit Scanner(unsigned flags) : flags_(flags) {}
 
-  // The byte that ends a placeholder is passed over, even if it is a quote or would start another.
+  // In the order of the text.
   std::vector<Placeholder> scan_params(std::string_view sql) const;
 
   // `append_value` adds what a placeholder stands for to the text, or answers false to leave it as written.
   std::string substitute(std::string_view sql,
                          const std::function<bool(const Placeholder&, std::string&)>& append_value) const;
 
-  // The statement at `position`, without its semicolon, and moves past it. Empty when there is none left.
-  static std::string_view get_next_statement(std::string_view sql, size_t& position);
+  // The statement at `position`, without its semicolon, and moves past it. A piece that holds nothing but
+  // comments is none. Empty when there is none left.
+  std::string_view get_next_statement(std::string_view sql, size_t& position) const;
+
+  // Literals that the database reads back as the value.
+  void append_text(std::string& text, std::string_view value) const;
+  void append_real(std::string& text, double value) const;
+  void append_truth(std::string& text, bool value) const;
 
  private:
+  // Each returns where what starts at `position` ends, or `position` when nothing of its kind starts there.
+  size_t end_of_quote(std::string_view sql, size_t position) const;
+  size_t end_of_comment(std::string_view sql, size_t position) const;
+  // Of a placeholder, or of the bytes that look like one and are not; adds a placeholder that it finds.
+  size_t end_of_placeholder(std::string_view sql, size_t position, int64_t& counter,
+                            std::vector<Placeholder>& found) const;
+  void add_name(std::string_view name, size_t position, int64_t& counter,
+                std::vector<Placeholder>& found) const;
+
   unsigned flags_;
 };
 

@@ -19,15 +19,22 @@ std::string get_param_name(std::string_view name) {
   return fmt::format("{}{}", name.starts_with(':') || name.starts_with('@') ? "" : ":", name);
 }
 
-// From the SQLITE3_ constants.
-ParamType get_param_type(zend_long type) {
-  switch (type) {
+// From the SQLITE3_ constants. Without one, the extension takes the type that the value has when it is bound.
+ParamType get_param_type(const zval* type, const zval* value) {
+  if (!type) {
+    return Z_TYPE_P(value) == IS_DOUBLE                                ? ParamType::DOUBLE
+           : Z_TYPE_P(value) >= IS_FALSE && Z_TYPE_P(value) <= IS_LONG ? ParamType::INTEGER
+                                                                       : ParamType::STRING;
+  }
+  switch (integer_arg_of(type).value_or(0)) {
     case 1:
       return ParamType::INTEGER;
     case 2:
       return ParamType::DOUBLE;
     case 4:
       return ParamType::BLOB;
+    case 5:
+      return ParamType::NULL_VALUE;
     default:
       return ParamType::STRING;
   }
@@ -44,7 +51,8 @@ class SqliteHandler final : public Handler {
  public:
   explicit SqliteHandler(Queries& collector)
       : Handler(collector, DriverType::SQLITE,
-                Scanner(Scanner::POSITIONAL_PLACEHOLDERS | Scanner::NAMED_PLACEHOLDERS)) {
+                Scanner(Scanner::kSqlite | Scanner::POSITIONAL_PLACEHOLDERS | Scanner::NAMED_PLACEHOLDERS |
+                        Scanner::SQLITE_PLACEHOLDERS)) {
     using H = SqliteHandler;
     static constexpr Hook<H> kHooks[] = {
         {"SQLite3::__construct", kAlways, &H::on_open},
@@ -132,7 +140,7 @@ class SqliteHandler final : public Handler {
     const auto name = text_of(param);
     prepared->duration += call.duration();
     prepared->params.bind(name ? BoundParams::Key(get_param_name(*name)) : *integer_arg_of(param) - 1,
-                          call.variable(1), get_param_type(integer_arg_of(call.arg(2)).value_or(0)));
+                          call.variable(1), get_param_type(call.arg(2), call.arg(1)));
   }
 
   void on_stmt_clear(const Call& call) {

@@ -29,7 +29,8 @@ void bind_all(BoundParams& params, zend_array* list) {
 class SqlsrvHandler final : public Handler {
  public:
   explicit SqlsrvHandler(Queries& collector)
-      : Handler(collector, DriverType::SQLSRV, Scanner(Scanner::POSITIONAL_PLACEHOLDERS)) {
+      : Handler(collector, DriverType::SQLSRV,
+                Scanner(Scanner::kSqlServer | Scanner::POSITIONAL_PLACEHOLDERS)) {
     using H = SqlsrvHandler;
     static constexpr Hook<H> kHooks[] = {
         {"sqlsrv_connect", kAlways, &H::on_connect},

@@ -1,11 +1,32 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include "lumo/sql/lumo_sql_scanner.h"
 
 namespace Lumo::Sql {
 namespace {
 
 using namespace std::string_view_literals;
+
+constexpr unsigned kMarks = Scanner::POSITIONAL_PLACEHOLDERS;
+constexpr unsigned kNames = Scanner::NAMED_PLACEHOLDERS;
+constexpr unsigned kNumbers = Scanner::NUMBERED_PLACEHOLDERS;
+constexpr unsigned kMysqli = Scanner::kMysql | kMarks;
+constexpr unsigned kPgsql = Scanner::kPostgresql | kNumbers;
+constexpr unsigned kSqlite = Scanner::kSqlite | kMarks | kNames | Scanner::SQLITE_PLACEHOLDERS;
+constexpr unsigned kOci8 = Scanner::kOracle | kNames;
+constexpr unsigned kSqlsrv = Scanner::kSqlServer | kMarks;
+
+// Each placeholder as "<index name>", except one named ":skipped".
+std::string marked(unsigned flags, std::string_view sql) {
+  return Scanner(flags).substitute(sql, [](const Placeholder& placeholder, std::string& text) {
+    if (placeholder.name == ":skipped") return false;
+    text += '<' + std::to_string(placeholder.index) + std::string(placeholder.name) + '>';
+    return true;
+  });
+}
 
 TEST(Scanner, Classifies) {
   using enum StatementType;
@@ -30,10 +51,7 @@ TEST(Scanner, Classifies) {
   for (const auto& [sql, type] : cases) EXPECT_EQ(get_statement_type(sql), type) << sql;
 }
 
-TEST(Scanner, Substitutes) {
-  constexpr unsigned kMarks = Scanner::POSITIONAL_PLACEHOLDERS;
-  constexpr unsigned kNames = Scanner::NAMED_PLACEHOLDERS;
-  constexpr unsigned kNumbers = Scanner::NUMBERED_PLACEHOLDERS;
+TEST(Scanner, FindsPlaceholders) {
   const struct {
     unsigned flags;
     std::string_view sql;
@@ -44,38 +62,129 @@ TEST(Scanner, Substitutes) {
       {kNumbers, "? :a $12,$1 $0 $x $", "? :a <11>,<0> <-1> $x $"},
       {kNumbers, "$4294967297 $99999999999999999999", "<4294967296> <9223372036854775806>"},
       {kMarks | kNames, ":a ? :skipped ?", "<0:a> <1> :skipped <3>"},
-      {kMarks, R"('?' "'?" \? ?? ??? ?)", R"('?' "'?" \? ?? ??<0> <1>)"},
-      {kMarks, R"('\' ? '?)", R"('\' <0> '?)"},
-      {kMarks, "?'x' ? ' ?", "<0>'x' ? ' <1>"},
-      {kMarks, "-- ?\0?\\"sv, "-- <0>\0<1>\\"sv},
-      {kNames, "x::int := :a:b :", "x::int := <0:a>:b :"},
+      {kMarks, R"('?' "'?" ?? ??? ?)", R"('?' "'?" ?? ??<0> <1>)"},
+      // What ends a placeholder is read as itself.
+      {kMarks, "?'?' ?", "<0>'?' <1>"},
+      {kNames, "x::int := :a:b::c :", "x::int := <0:a><1:b>::c :"},
+      {kMarks, "?\0?"sv, "<0>\0<1>"sv},
+
+      {kMysqli, R"(SELECT 'O\'Brien', ?, ?)", R"(SELECT 'O\'Brien', <0>, <1>)"},
+      {kMysqli, R"("a\"?" '\\' ? `?``?` ?)", R"("a\"?" '\\' <0> `?``?` <1>)"},
+      {kMysqli, "? -- ?\n? #?\n? /* ? */ ?", "<0> -- ?\n<1> #?\n<2> /* ? */ <3>"},
+      {kMysqli, "--?\t-- ?\n1 --\t?\n?--", "--<0>\t-- ?\n1 --\t?\n<1>--"},
+      {kMysqli, "/*! ? */ /*M!100100 ? */ /*+ ? */ ?", "/*! <0> */ /*M!100100 <1> */ /*+ ? */ <2>"},
+      {kMysqli, "? 'open \\' ?", "<0> 'open \\' ?"},
+      {kMysqli, "? /* open ?", "<0> /* open ?"},
+
+      {kPgsql, R"(SELECT 'a\', $1, "$1")", R"(SELECT 'a\', <0>, "$1")"},
+      {kPgsql, R"(E'\'$1', e'\\', ne'\' $2)", R"(E'\'$1', e'\\', ne'\' <1>)"},
+      {kPgsql, "$$ $1 $$, $tag$ $1 $$ $1 $tag$, $2", "$$ $1 $$, $tag$ $1 $$ $1 $tag$, <1>"},
+      {kPgsql, "a$1 $1 $ $x $1$ $_1$", "a$1 <0> $ $x <0>$ $_1$"},
+      {kPgsql, "/* $1 /* $1 */ $1 */ $1 -- $1", "/* $1 /* $1 */ $1 */ <0> -- $1"},
+      {kPgsql, "$1::int, x::int", "<0>::int, x::int"},
+      {kPgsql, "$1 $a$ $1", "<0> $a$ $1"},
+      {Scanner::kPostgresql | kMarks | kNames, ":a::int, :b, ?? ?, $$?$$",
+       "<0:a>::int, <1:b>, ?? <2>, $$?$$"},
+
+      {kSqlite, R"('\' ? [?] `?` "?" -- ?)", R"('\' <0> [?] `?` "?" -- ?)"},
+      {kSqlite, "?2, ?1, ?, :a, @b, $c, :a, ?, #?", "<1>, <0>, <2>, <3:a>, <4@b>, <5$c>, <3:a>, <6>, #<7>"},
+      {kSqlite, "?99999999999 ?", "<99999999998> <2147483647>"},
+      {kSqlite, "? /* ? */ ? /* ?", "<0> /* ? */ <1> /* ?"},
+
+      {kOci8, "'it''s :a' :a \"x:b\" -- :c\n/* :d */ :e", "'it''s :a' <0:a> \"x:b\" -- :c\n/* :d */ <1:e>"},
+      {kOci8, R"('a\' :a)", R"('a\' <0:a>)"},
+
+      {kSqlsrv, "[a?]]?] ? /* /* ? */ ? */ ? '[' ?", "[a?]]?] <0> /* /* ? */ ? */ <1> '[' <2>"},
+      {kSqlsrv, "?[?", "<0>[?"},
   };
-  for (const auto& [flags, sql, expected] : cases) {
-    const auto show = [](const Placeholder& placeholder, std::string& text) {
-      if (placeholder.name == ":skipped") return false;
-      text += '<' + std::to_string(placeholder.index) + std::string(placeholder.name) + '>';
-      return true;
-    };
-    EXPECT_EQ(Scanner(flags).substitute(sql, show), expected);
-  }
+  for (const auto& [flags, sql, expected] : cases) EXPECT_EQ(marked(flags, sql), expected) << sql;
 }
 
 TEST(Scanner, Splits) {
-  const std::pair<std::string_view, std::vector<std::string_view>> cases[] = {
-      {"BEGIN; SELECT 1 ;; SELECT 'a;b'", {"BEGIN", "SELECT 1 ", "SELECT 'a;b'"}},
-      {R"(a\;b ";"; c 'd; e)", {R"(a\;b ";")", "c 'd; e"}},
-      {"a;\n", {"a"}},
-      {"a\\", {"a\\"}},
-      {" ; ", {}},
+  const struct {
+    unsigned flags;
+    std::string_view sql;
+    std::vector<std::string_view> expected;
+  } cases[] = {
+      {kPgsql, "BEGIN; SELECT 1 ;; SELECT 'a;b'", {"BEGIN", "SELECT 1 ", "SELECT 'a;b'"}},
+      {kPgsql, R"(a\;b ";"; c 'd; e)", {"a\\", R"(b ";")", "c 'd; e"}},
+      {kPgsql, "SELECT $$;$$; SELECT /* ; */ 2; -- the end;", {"SELECT $$;$$", "SELECT /* ; */ 2"}},
+      {kPgsql, "SELECT E'\\';'; SELECT 1 -- ;\n + 1", {"SELECT E'\\';'", "SELECT 1 -- ;\n + 1"}},
+      {kPgsql, "-- only\n; /* only */ ;\n", {}},
+      {kPgsql, "a;\n", {"a"}},
+      {kPgsql, " ; ", {}},
+      {kMysqli,
+       "SELECT 'a\\';'; SELECT `;`; # ;\nSELECT 1",
+       {"SELECT 'a\\';'", "SELECT `;`", "# ;\nSELECT 1"}},
+      {kMysqli, "/*! SELECT 1 */; /* ; */", {"/*! SELECT 1 */"}},
   };
-  for (const auto& [sql, expected] : cases) {
+  for (const auto& [flags, sql, expected] : cases) {
     std::vector<std::string_view> pieces;
     size_t position = 0;
-    for (std::string_view piece; !(piece = Scanner::get_next_statement(sql, position)).empty();) {
+    for (std::string_view piece; !(piece = Scanner(flags).get_next_statement(sql, position)).empty();) {
       pieces.push_back(piece);
     }
-    EXPECT_EQ(pieces, expected);
+    EXPECT_EQ(pieces, expected) << sql;
+    EXPECT_EQ(position, sql.size());
   }
+}
+
+TEST(Scanner, WritesLiterals) {
+  const std::string_view attack = "x'); DROP TABLE t; --";
+  const struct {
+    unsigned flags;
+    std::string_view value;
+    std::string_view expected;
+  } cases[] = {
+      {kMysqli, "it's", R"('it\'s')"},
+      {kMysqli, attack, R"('x\'); DROP TABLE t; --')"},
+      {kMysqli, "a\\b\0c\"\n"sv, "'a\\\\b\\0c\"\n'"},
+      {kPgsql, "it's", "'it''s'"},
+      {kPgsql, "a\\b\0c"sv, "'a\\b'"},
+      {kSqlite, "\xff'\0\\"sv, "'\xff''\0\\'"sv},
+      {kOci8, "''", "''''''"},
+      {kSqlsrv, "", "''"},
+  };
+  for (const auto& [flags, value, expected] : cases) {
+    std::string text = "SELECT ";
+    Scanner(flags).append_text(text, value);
+    EXPECT_EQ(text.substr(7), expected) << value;
+    // Nothing of it reads as SQL: what follows is read as if it stood alone.
+    const std::string_view after = " ?, :a, $1 -- ?";
+    const auto found = Scanner(flags).scan_params(text + std::string(after));
+    const auto alone = Scanner(flags).scan_params(after);
+    ASSERT_EQ(found.size(), alone.size()) << value;
+    EXPECT_EQ(found.at(0).position, text.size() + alone.at(0).position) << value;
+  }
+
+  constexpr double kInfinity = std::numeric_limits<double>::infinity();
+  const struct {
+    unsigned flags;
+    double value;
+    std::string_view expected;
+  } reals[] = {
+      {kMysqli, 123456789.5, "123456789.5"},
+      {kMysqli, 0.1, "0.1"},
+      {kMysqli, 1e20, "1e+20"},
+      {kMysqli, -0.0, "-0"},
+      {kMysqli, kInfinity, "'Infinity'"},
+      {kPgsql, -kInfinity, "'-Infinity'"},
+      {kPgsql, std::nan(""), "'NaN'"},
+      {kSqlite, kInfinity, "9e999"},
+      {kSqlite, -kInfinity, "-9e999"},
+      {kSqlite, std::nan(""), "NULL"},
+  };
+  for (const auto& [flags, value, expected] : reals) {
+    std::string text;
+    Scanner(flags).append_real(text, value);
+    EXPECT_EQ(text, expected);
+  }
+
+  std::string truths;
+  for (const unsigned flags : {kMysqli, kPgsql, kSqlite, kOci8}) {
+    for (const bool truth : {true, false}) Scanner(flags).append_truth(truths += ' ', truth);
+  }
+  EXPECT_EQ(truths, " 1 0 TRUE FALSE 1 0 TRUE FALSE");
 }
 
 }  // namespace
