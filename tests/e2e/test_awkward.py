@@ -158,7 +158,8 @@ def test_super_globals_are_built_only_for_the_script(start, sapi, engine, watche
         assert page_of(site, page) == page_of(bare, bare.get(target, **request)), name
         watcher.check(page.report)
         details = page.report.one("rinit_data")
-        assert details["request"]["url"] == f"http://example.test:80{target}", name
+        asked = request.get("method", "GET"), f"http://example.test:80{target}"
+        assert (details["request"]["method"], details["request"]["url"]) == asked, name
         sent = plain(details["super_globals"])
         assert sent["_SERVER"]["REQUEST_URI"] == target and isinstance(sent["_REQUEST"], dict), name
         if "headers" in details["request"]:
