@@ -84,6 +84,7 @@ class AdditionalData {
 
   // Something was refused, with the address 0, because of the limit.
   bool full() const { return full_; }
+  size_t limit() const { return limit_; }
 
   // Up to its first NUL. Equal texts have one address.
   Address string(std::string_view text);

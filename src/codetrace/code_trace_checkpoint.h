@@ -113,7 +113,7 @@ class Trace {
     Checkpoint record(start, std::min<size_t>(end_ - start, kMaxRecordSize), type, clock_);
     fill(record);
     if (!record.ok() || additional.full()) [[unlikely]] {
-      overflow(type, additional_size);
+      overflow(type, record.ok(), additional_size);
       return 0;
     }
     commit(record);
@@ -137,7 +137,8 @@ class Trace {
 
  private:
   // The header word has 24 bits for the length of what follows it.
-  static constexpr size_t kMaxRecordSize = sizeof(uint32_t) + 0xffffff;
+  static constexpr size_t kMaxRecordLength = 0xffffff;
+  static constexpr size_t kMaxRecordSize = sizeof(uint32_t) + kMaxRecordLength;
 
   [[gnu::always_inline]] void commit(const Checkpoint& record) {
     const auto length = static_cast<uint32_t>(record.cursor() - cursor_ - sizeof record.header_);
@@ -146,7 +147,10 @@ class Trace {
     cursor_ = record.cursor();
   }
 
-  [[gnu::cold]] void overflow(CheckpointType type, size_t additional_size);
+  // What a truncated trace ran out of.
+  enum class Limit : uint8_t { Buffer, RecordLength, AdditionalData };
+
+  [[gnu::cold]] void overflow(CheckpointType type, bool record_fitted, size_t additional_size);
   void log_overflow() const;
 
   Clock clock_;
@@ -155,6 +159,7 @@ class Trace {
   char* const end_;
   bool open_ = true;
   bool truncated_ = false;
+  Limit limit_ = Limit::Buffer;
 };
 
 }  // namespace CT

@@ -12,7 +12,10 @@ namespace Tessary {
 
 Request::Request(Globals& owner, uint64_t request_token) : globals(owner), token(request_token) {}
 
-Request::~Request() = default;
+Request::~Request() {
+  // Nothing reads them after the request.
+  SuperGlobals::release_private_copies();
+}
 
 bool Request::activate() {
   method = view(SG(request_info).request_method);

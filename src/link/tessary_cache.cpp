@@ -98,7 +98,11 @@ class Reader {
 
   bool read_cache_records(Cache::Values& values) {
     uint64_t count = 0;
-    if (!read(count, "read CONF cache number of namespaces")) return false;
+    if (!file_.read(offset_, &count, sizeof count)) {
+      YLOG(Debug, "CONF cache is empty");
+      return true;
+    }
+    offset_ += sizeof count;
     if (count > kMaxNamespaces) {
       YLOG(Warning, "Too many CONF cache namespaces ({})", count);
       return false;

@@ -142,3 +142,16 @@ ENGINES = {
             "opcache.jit_hot_loop": 4, "opcache.jit_hot_func": 4, "opcache.jit_hot_return": 4,
             "opcache.jit_hot_side_exit": 4},
 }
+
+# The engine builds $_SERVER, $_ENV and $_REQUEST only for code that names them, and from what it finds at that
+# time. Each page calls probe(), which the watchers look for, before it shows what it finds.
+UNNAMED_GLOBALS = {
+    "unnamed": "probe(); var_dump(array_key_exists('_SERVER', $GLOBALS), array_key_exists('_ENV', $GLOBALS),"
+               " array_key_exists('_REQUEST', $GLOBALS), array_keys($GLOBALS));",
+    "named": "probe(); var_dump(array_keys($_SERVER), $_SERVER['REQUEST_URI'], array_keys($_ENV),"
+             " array_keys($GLOBALS));",
+    "named later": "$name = '_REQUEST'; $$name = 'own'; putenv('LATE=1'); probe(); var_dump($GLOBALS['_REQUEST']);"
+                   " include 'names.php';",
+}
+# names.php, which a page includes.
+NAMES = "var_dump($_SERVER['LATE'] ?? 'none', $_ENV['LATE'] ?? 'none', array_keys($_REQUEST), array_keys($GLOBALS));"

@@ -6,7 +6,8 @@ import re
 from typing import Callable
 
 import pytest
-from awkward import ENDLESS, ENGINES, SCRIPTS
+from awkward import ENDLESS, ENGINES, NAMES, SCRIPTS, UNNAMED_GLOBALS
+from harness import plain
 from harness.rules import monitoring, rule
 
 
@@ -135,4 +136,33 @@ def test_preloaded_code_is_watched(start, tmp_path, watcher):
         page = site.run("echo probe();", **request)
         assert page.text.isdigit()
         watcher.check(page.report)
+    assert_undisturbed(site)
+
+
+@pytest.mark.parametrize("watcher", ["recorded", "inspector", "monitor"])
+@pytest.mark.parametrize("engine", ["plain", "jit"])
+@pytest.mark.parametrize("sapi", ["cgi", "fpm"])
+def test_super_globals_are_built_only_for_the_script(start, sapi, engine, watcher):
+    watcher = WATCHERS[watcher]
+    bare = start(sapi, ini=ENGINES[engine], extension=False)
+    site, request = start_watched(lambda **options: start(sapi, **options), watcher, ENGINES[engine])
+    probe = "function probe() { return strrev(getmypid()); }"
+    for each in (bare, site):
+        each.write("names.php", "<?php " + NAMES)
+        for name, code in UNNAMED_GLOBALS.items():
+            each.write(f"{name}.php".replace(" ", "-"), f"<?php {code} {probe}")
+    # The second time from the opcode cache, which then has the engine build what the script names.
+    for name in [*UNNAMED_GLOBALS] * 2:
+        target = f"/{name}.php".replace(" ", "-")
+        page = site.visit(target, **request)
+        assert page_of(site, page) == page_of(bare, bare.get(target, **request)), name
+        watcher.check(page.report)
+        details = page.report.one("rinit_data")
+        asked = request.get("method", "GET"), f"http://example.test:80{target}"
+        assert (details["request"]["method"], details["request"]["url"]) == asked, name
+        sent = plain(details["super_globals"])
+        assert sent["_SERVER"]["REQUEST_URI"] == target and isinstance(sent["_REQUEST"], dict), name
+        if "headers" in details["request"]:
+            assert plain(details["request"]["headers"])["Lumotok"] == site.token
+            assert sent["_ENV"]["REQUEST_URI"] == target
     assert_undisturbed(site)

@@ -1,6 +1,8 @@
 #include "core/collectors/tessary_super_globals.h"
 
 #include <array>
+#include <optional>
+#include <utility>
 
 #include "core/collectors/tessary_response_headers.h"
 #include "core/php/tessary_guard.h"
@@ -30,6 +32,17 @@ constexpr std::array<SuperGlobal, 7> kSuperGlobals = {{
     {"_SERVER", SuperGlobals::kServer, TRACK_VARS_SERVER},
 }};
 
+// Those that we had the engine build while the script had not named them, until the request's end.
+std::array<zend_array*, kSuperGlobals.size()> private_copies{};
+
+zend_array*& private_copy(const SuperGlobal& global) {
+  return private_copies[&global - kSuperGlobals.data()];
+}
+
+zval* find_symbol(const SuperGlobal& global) {
+  return zend_hash_str_find(&EG(symbol_table), global.name.data(), global.name.size());
+}
+
 zend_array* existing_array(const SuperGlobal& global) {
   zval* value = global.slot == kNoSlot
                     ? zend_hash_str_find_ind(&EG(symbol_table), global.name.data(), global.name.size())
@@ -38,11 +51,62 @@ zend_array* existing_array(const SuperGlobal& global) {
   return value && Z_TYPE_P(value) == IS_ARRAY ? Z_ARRVAL_P(value) : nullptr;
 }
 
-// The engine builds some of them only when they are first asked for.
+// Armed: the engine builds it when code that names it is compiled, and not before.
+zend_auto_global* armed_auto_global(const SuperGlobal& global) {
+  auto* auto_global = static_cast<zend_auto_global*>(
+      zend_hash_str_find_ptr(CG(auto_globals), global.name.data(), global.name.size()));
+  return auto_global && auto_global->armed ? auto_global : nullptr;
+}
+
+// Building an armed super global puts the array in its slot and in the symbol table, where the script may
+// have had a variable of that name, and disarms it. This puts all of it back as it was.
+class Undo {
+ public:
+  explicit Undo(const SuperGlobal& global) : global_(global), auto_global_(armed_auto_global(global)) {
+    if (zval* symbol = auto_global_ ? find_symbol(global) : nullptr) ZVAL_COPY(&symbol_, symbol);
+  }
+  Undo(const Undo&) = delete;
+  Undo& operator=(const Undo&) = delete;
+  ~Undo() { zval_ptr_dtor(&symbol_); }
+
+  // Keeps the array if the engine finished building it: a bailout may have cut it short.
+  void run() {
+    if (!auto_global_) return;
+    const bool built = !std::exchange(auto_global_->armed, true);
+    zval* symbol = find_symbol(global_);
+    zval* array = global_.slot == kNoSlot ? symbol : &PG(http_globals)[global_.slot];
+    if (built && array && Z_TYPE_P(array) == IS_ARRAY) GC_ADDREF(private_copy(global_) = Z_ARR_P(array));
+    if (global_.slot != kNoSlot) {
+      zval_ptr_dtor(array);
+      ZVAL_UNDEF(array);
+    }
+    if (Z_ISUNDEF(symbol_)) {
+      zend_hash_str_del(&EG(symbol_table), global_.name.data(), global_.name.size());
+    } else if (symbol) {
+      zval_ptr_dtor(symbol);
+      ZVAL_COPY_VALUE(symbol, &symbol_);
+      ZVAL_UNDEF(&symbol_);
+    }
+  }
+
+ private:
+  const SuperGlobal& global_;
+  zend_auto_global* const auto_global_;
+  zval symbol_{};
+};
+
+// A super global that the script has not named is built for us alone, and when the script's code names it,
+// the engine builds it again, as it would without us. Building one may build others: CGI builds $_ENV along
+// with $_SERVER.
 zend_array* fetch_superglobal(const SuperGlobal& global) {
   if (zend_array* array = existing_array(global)) return array;
+  if (private_copy(global) || !armed_auto_global(global)) return private_copy(global);
+
+  std::optional<Undo> undo[kSuperGlobals.size()];
+  for (size_t i = 0; i < kSuperGlobals.size(); ++i) undo[i].emplace(kSuperGlobals[i]);
   guarded([&] { zend_is_auto_global_str(global.name.data(), global.name.size()); });
-  return existing_array(global);
+  for (std::optional<Undo>& each : undo) each->run();
+  return private_copy(global);
 }
 
 }  // namespace
@@ -52,6 +116,12 @@ YentArray SuperGlobals::find(std::string_view name) {
     if (global.name == name) return YentArray(fetch_superglobal(global));
   }
   return YentArray();
+}
+
+void SuperGlobals::release_private_copies() {
+  for (zend_array*& copy : private_copies) {
+    if (copy) zend_array_release(std::exchange(copy, nullptr));
+  }
 }
 
 uint8_t SuperGlobals::parse_selection(std::string_view letters) {

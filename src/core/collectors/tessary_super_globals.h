@@ -1,5 +1,6 @@
 // PHP's super globals, and the cookies that the response changes. All but $_REQUEST are as the request
-// brought them, whatever the script has written to them since. Request thread only.
+// brought them, whatever the script has written to them since. Reading one that the script has not named
+// creates nothing that the script can see. Request thread only.
 #pragma once
 
 #include <cstdint>
@@ -30,6 +31,8 @@ class SuperGlobals {
   // By name, as "_GET". These need no collector; what is missing is an empty view or an undefined value.
   static YentArray find(std::string_view name);
   static YVal find(std::string_view name, std::string_view key) { return find(name).at(key); }
+  // What find() built for us alone, once nothing reads it any more: at the request's end.
+  static void release_private_copies();
 
   // From initials in either case, as "SRC"; other characters are ignored.
   static uint8_t parse_selection(std::string_view letters);

@@ -7,6 +7,7 @@
 
 #include "codetrace/code_trace_checkpoint.h"
 #include "standin/trace_decoder.h"
+#include "support/helpers.h"
 #include "ycommon/yexception.h"
 
 namespace {
@@ -63,22 +64,32 @@ TEST(Trace, HoldsTheWholeRecordsThatFitAndThenShutdown) {
     const size_t fitting = std::ranges::upper_bound(ends, capacity) - ends.begin();
     std::vector<std::string> expected(all.begin(), all.begin() + fitting);
     expected.emplace_back("SHUTDOWN");
+    const support::Log log;
     const Upload upload = record(capacity);
     EXPECT_EQ(upload.decode(), expected) << capacity;
     EXPECT_EQ(upload.truncated, fitting < ends.size()) << capacity;
+    EXPECT_EQ(log.count("Code Trace buffer overflow at size "), upload.truncated ? 1 : 0) << capacity;
+    EXPECT_EQ(log.count("", YLogger::Level::Warning), upload.truncated ? 2 : 0) << capacity;
   }
 }
 
 TEST(Trace, IsTruncatedWhenItsNamesDoNotFit) {
   for (size_t limit = 2; limit < 42; ++limit) {
+    const support::Log log;
     const Upload upload = record(1000, limit);
     EXPECT_THAT(upload.decode(), testing::ElementsAre("STARTUP", "SHUTDOWN")) << limit;
     EXPECT_TRUE(upload.truncated);
+    // Not the buffer, which a larger setting would not help.
+    const std::string reached = "additional data reached its limit of " + std::to_string(limit) + " bytes";
+    EXPECT_EQ(log.count("Failed to store FUNCTION_CALL Code Trace checkpoint (" + reached + ")"), 1) << limit;
+    EXPECT_EQ(log.count("Code Trace " + reached), 1) << limit;
+    EXPECT_EQ(log.count("", YLogger::Level::Warning), 2) << limit;
   }
   EXPECT_FALSE(record(1000, 42).truncated);
 }
 
 TEST(Trace, RefusesARecordWhoseLengthHasNoRoomInItsHeader) {
+  const support::Log log;
   std::vector<char> storage(40 << 20);
   CT::Trace trace(storage, 0);
   const auto write = [&](size_t length) {
@@ -87,7 +98,15 @@ TEST(Trace, RefusesARecordWhoseLengthHasNoRoomInItsHeader) {
   EXPECT_NE(write(0xffffff), 0);
   EXPECT_EQ(trace.bytes().substr(0, 4), "\x10\xff\xff\xff");
   EXPECT_EQ(write(0x1000000), 0);
+  trace.close([](Checkpoint&) {});
   EXPECT_TRUE(trace.truncated());
+  // The buffer had room for it.
+  EXPECT_EQ(
+      log.count(
+          "Failed to store CRASH Code Trace checkpoint (record longer than its limit of 16777215 bytes)"),
+      1);
+  EXPECT_EQ(log.count("Code Trace record longer than its limit of 16777215 bytes"), 1);
+  EXPECT_EQ(log.count("", YLogger::Level::Warning), 2);
 }
 
 TEST(Decoder, FindsWhatIsWrong) {

@@ -47,7 +47,7 @@ class ConfigTest : public testing::Test {
 
   TempDir dir_;
   const std::string file_ = dir_ / kName;
-  Log log_;
+  Log log_{YLogger::Level::Debug};
 };
 
 TEST_F(ConfigTest, FileHasTheAgreedLayoutAndIsPrivate) {
@@ -91,7 +91,8 @@ TEST_F(ConfigTest, DamagedFileGivesNoConfiguration) {
       {patched(8, "\0"s), true},        {patched(12, "\xe9\3"), false},
       {patched(35, "\x11\x27"), false}, {patched(57, std::string(8, '\xff')), false},
   };
-  for (size_t size = 0; size < kStored.size(); ++size) {
+  // One that ends before its namespace count is not damaged: it holds no values.
+  for (size_t size = 0; size < kStored.size(); size = size == 11 ? 20 : size + 1) {
     cases.push_back({kStored.substr(0, size), size >= 8 && size < 12});
   }
   for (const auto& [content, stays_on] : cases) {
@@ -106,6 +107,22 @@ TEST_F(ConfigTest, DamagedFileGivesNoConfiguration) {
   }
   EXPECT_EQ(log_.count("Too many CONF cache namespaces (1001)"), 1);
   EXPECT_EQ(log_.count("Too many CONF cache values (10001)"), 1);
+}
+
+TEST_F(ConfigTest, FileThatEndsBeforeItsRecordsHoldsItsIdAndNoValues) {
+  std::string committed = kStored;
+  committed[8] = '\10';
+  for (size_t size = 12; size < 20; ++size) {
+    SCOPED_TRACE(size);
+    write_file(file_, kStored.substr(0, size));
+    Config& config = start();
+    EXPECT_EQ(config.id(), 7);
+    EXPECT_EQ(rules(), "");
+    commit(8, "[]");
+    EXPECT_EQ(read_file(file_), committed);
+  }
+  EXPECT_EQ(log_.count("CONF cache is empty", YLogger::Level::Debug), 8);
+  EXPECT_EQ(log_.count("", YLogger::Level::Warning) + log_.count("", YLogger::Level::Error), 0);
 }
 
 TEST_F(ConfigTest, PlantedFileIsNeitherReadNorWritten) {

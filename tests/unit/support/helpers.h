@@ -82,29 +82,42 @@ class Child {
   pid_t pid_;
 };
 
-// Collects the log while it lives. Threads that log must end before it does.
+// Collects the log, down to a level, while it lives. Threads that log must end before it does.
 class Log {
  public:
-  Log() { YLogger::instance().addSink(std::make_unique<Sink>(*this), YLogger::Level::Info); }
+  explicit Log(YLogger::Level lowest = YLogger::Level::Info) {
+    YLogger::instance().addSink(std::make_unique<Sink>(*this), lowest);
+  }
   ~Log() { YLogger::destroyInstance(); }
 
+  // The messages that begin with `start`, of any level or of one.
   size_t count(std::string_view start) const {
     const std::lock_guard lock(mutex_);
-    return std::ranges::count_if(lines_, [&](const std::string& line) { return line.starts_with(start); });
+    return std::ranges::count_if(lines_, [&](const Line& line) { return line.text.starts_with(start); });
+  }
+  size_t count(std::string_view start, YLogger::Level level) const {
+    const std::lock_guard lock(mutex_);
+    return std::ranges::count_if(
+        lines_, [&](const Line& line) { return line.level == level && line.text.starts_with(start); });
   }
 
  private:
+  struct Line {
+    YLogger::Level level;
+    std::string text;
+  };
+
   struct Sink : YLogger::Sink {
     explicit Sink(Log& log) : log(log) {}
-    void print(YLogger::Level, const char*, int, std::string_view message) const override {
+    void print(YLogger::Level level, const char*, int, std::string_view message) const override {
       const std::lock_guard lock(log.mutex_);
-      log.lines_.emplace_back(message);
+      log.lines_.push_back({level, std::string(message)});
     }
     Log& log;
   };
 
   mutable std::mutex mutex_;
-  std::vector<std::string> lines_;
+  std::vector<Line> lines_;
 };
 
 }  // namespace support
