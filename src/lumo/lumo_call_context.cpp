@@ -32,6 +32,16 @@ YVal flag(bool on) {
   return value;
 }
 
+// While the array is ours alone, a callable that lets go of its argument must leave no root in the cycle
+// collector's buffer (see LumoUnrooted).
+void hide(const YVal& array) {
+  GC_ADD_FLAGS(Z_ARR_P(array.get()), GC_NOT_COLLECTABLE);
+}
+
+void reveal(const YVal& array) {
+  GC_DEL_FLAGS(Z_ARR_P(array.get()), GC_NOT_COLLECTABLE);
+}
+
 YVal microseconds(YTime::Duration time) {
   return number(std::chrono::duration_cast<std::chrono::microseconds>(time).count());
 }
@@ -45,6 +55,7 @@ void store(const YVal& array, std::string_view key, YVal value) {
 }  // namespace
 
 LumoCallContext::~LumoCallContext() {
+  if (isPrepared()) reveal(array_);
   YLOG(Trace, "Destroing call context for {}", frame_.function->get_full_name());
 }
 
@@ -70,6 +81,7 @@ void LumoCallContext::prepare() {
   store(array, "calledFromFile", text(has_file ? view(caller->func->op_array.filename) : ""));
   store(array, "calledFromLine", number(has_file ? zend_long{Tessary::current_line(*caller)} : -1));
   array_ = std::move(array);
+  hide(array_);
 
   wants_locals_ = Tessary::settings.lumo.collect_locals;
   if (wants_locals_) frame_.keep_variables();
@@ -97,11 +109,13 @@ zval* LumoCallContext::for_plugin(const YVal& plugin) {
   return array_.get();
 }
 
-// A callable may have kept the array, and its copy must not change.
+// A callable may have kept the array, and its copy must not change. That copy is the callable's from now on.
 void LumoCallContext::separate() {
   if (Z_REFCOUNT_P(array_.get()) == 1) return;
   YLOG(Debug, "Replacing existing PHP call context");
+  reveal(array_);
   SEPARATE_ARRAY(array_.get());
+  hide(array_);
 }
 
 // Read in place: attaching a symbol table to the frame is something that the JIT does not expect.

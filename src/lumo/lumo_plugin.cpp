@@ -37,7 +37,11 @@ LumoPlugin* LumoPlugin::of(zend_object* object) {
 
 LumoPlugin::LumoPlugin(LumoDispatcher& dispatcher, const zval* php_object, std::string_view plugin_name,
                        size_t position)
-    : object(php_object), name(plugin_name), rank(position), dispatcher_(dispatcher) {
+    : object(php_object),
+      name(plugin_name),
+      rank(position),
+      dispatcher_(dispatcher),
+      unrooted_(Z_OBJ_P(php_object)) {
   YLOG(Debug, "Created Lumo plugin {}", name);
 }
 

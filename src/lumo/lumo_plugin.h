@@ -47,6 +47,7 @@ class LumoPlugin {
 
  private:
   LumoDispatcher& dispatcher_;
+  const LumoUnrooted unrooted_;
   YVal resource_;
   YUtils::StringMap<std::shared_ptr<LumoTracedFunction>> traced_;
   // These live on while a call of theirs is in progress.

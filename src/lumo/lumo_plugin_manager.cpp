@@ -55,7 +55,12 @@ void loadPlugin(const std::string& path) {
 void LumoPluginManager::loadPlugins(const std::string& directory) {
   YUtils::DirectoryScanner scanner(directory, [](const std::string& error) { YLOG(Warning, "{}", error); });
   if (!scanner.scan("lumo.php", /*recursive=*/true)) return;
+  // What the files leave behind is held by their plugins, or is garbage that can wait for the request's end.
+  // Roots of theirs in the cycle collector's buffer would change the order in which the page's own garbage
+  // is destroyed, and have the page's collection run the files' destructors.
+  const bool was_protected = gc_protect(true);
   for (const std::string& path : scanner.paths()) loadPlugin(path);
+  gc_protect(was_protected);
 }
 
 LumoPluginManager::~LumoPluginManager() {

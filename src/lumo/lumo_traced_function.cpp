@@ -33,7 +33,21 @@ void append_item(lumo::Storage& message, const zend_string* key, const YVal& row
 
 }  // namespace
 
-LumoPhpCallback::LumoPhpCallback(const zend_fcall_info_cache& parsed) : callable_(parsed) {
+LumoUnrooted::LumoUnrooted(zend_object* object) : object_(object) {
+  if (!object_) return;
+  GC_ADDREF(object_);
+  hidden_ = !(GC_FLAGS(object_) & GC_NOT_COLLECTABLE);
+  if (hidden_) GC_ADD_FLAGS(object_, GC_NOT_COLLECTABLE);
+}
+
+LumoUnrooted::~LumoUnrooted() {
+  if (!object_) return;
+  if (hidden_) GC_DEL_FLAGS(object_, GC_NOT_COLLECTABLE);
+  OBJ_RELEASE(object_);
+}
+
+LumoPhpCallback::LumoPhpCallback(const zend_fcall_info_cache& parsed)
+    : callable_(parsed), object_(parsed.object), closure_(parsed.closure) {
   if (*this) zend_fcc_addref(&callable_);
 }
 
@@ -48,8 +62,16 @@ void LumoPhpCallback::operator()(const zval* context, const zval* storage) const
 
 LumoStorage::LumoStorage() {
   zval empty;
-  ZVAL_EMPTY_ARRAY(&empty);
+  ZVAL_ARR(&empty, zend_new_array(0));
+  GC_ADD_FLAGS(Z_ARR(empty), GC_NOT_COLLECTABLE);
+  own_ = Z_ARR(empty);
   ZVAL_NEW_REF(reference_.get(), &empty);
+}
+
+LumoStorage::~LumoStorage() {
+  if (!own_) return;
+  zval* items = Z_REFVAL_P(reference_.get());
+  if (Z_TYPE_INFO_P(items) == IS_ARRAY_EX && Z_ARR_P(items) == own_) GC_DEL_FLAGS(own_, GC_NOT_COLLECTABLE);
 }
 
 void LumoStorage::report(const LumoRequest& request, const std::string& plugin_name) const {

@@ -1,6 +1,7 @@
 """Inspector plugins: their files, the LumoPlugin class, and what their callables see and do."""
 
 import json
+import re
 import shutil
 
 import pytest
@@ -34,6 +35,12 @@ class Inspected:
 def app():
     with Site(inspector=True) as site:
         yield Inspected(site)
+
+
+@pytest.fixture(scope="module")
+def bare():
+    with Site(extension=False) as site:
+        yield site
 
 
 def start_engine(start, engine):
@@ -152,6 +159,48 @@ F = "function f() { echo 'f'; } function g() { echo 'g'; }"
 def test_plugin_objects(app, plugin, script, text, warnings):
     page = app.run(SAY + plugin, F + script)
     assert (page.text, page.warnings, page.stored) == (text, warnings, [])
+
+
+# Garbage whose destructors and finally blocks run in the order in which the cycle collector finds it, which a
+# root of ours in its buffer would change. The page with the memory limit names where the limit struck.
+GARBAGE = {
+    "a fiber suspended in try": r"""class D { public $fiber; function __destruct() { echo "Destroyed\n"; } }
+        function make() { $o = new D; $o->fiber = new Fiber(function () use (&$o) {
+            try { Fiber::suspend(); } finally { echo "Cleaned\n"; } }); return $o; }
+        $o = make(); $o->fiber->start(); unset($o); echo gc_collect_cycles();""",
+    "destructors": r"""class N { public $self; function __construct(public $n) { $this->self = $this; }
+            function __destruct() { echo $this->n; } }
+        function make($n) { return new N($n); }
+        class Foo { public $fiber; function __destruct() { echo __METHOD__, "\n"; } }
+        $foo = new Foo; $foo->fiber = new Fiber(function () use ($foo) {
+            try { Fiber::suspend(); } finally { echo "fiber finally\n"; } });
+        $foo->fiber->start(); unset($foo);
+        for ($i = 0; $i < 5; $i++) make($i);
+        echo gc_collect_cycles();""",
+    "the memory limit": r"""ini_set('memory_limit', '16M');
+        class D { public $fiber; function __destruct() { $GLOBALS['kept'][] = str_repeat('d', 10 << 20); } }
+        function make() { $o = new D; $o->fiber = new Fiber(function () use (&$o) {
+            try { Fiber::suspend(); } finally { $GLOBALS['kept'][] = str_repeat('f', 10 << 20); } }); return $o; }
+        $o = make(); $o->fiber->start(); unset($o); gc_collect_cycles();""",
+}
+
+
+@pytest.mark.parametrize("plugin", [
+    pytest.param("new LumoPlugin('x', true);", id="an idle plugin"),
+    pytest.param("$kept = new stdClass; (new LumoPlugin('x'))->traceFunction('never', function () use ($kept) {}, null);",
+                 id="what its callable keeps"),
+    pytest.param("$a = new stdClass; $a->a = $a; unset($a);", id="garbage of its own"),
+    pytest.param("""function noted($call, &$storage) { $storage['args'][] = $call['functionArgs']; }
+        (new LumoPlugin('x', true))->traceFunction('make', 'noted', fn ($call) => $call['extension']);""",
+                 id="the callables of traced calls"),
+])
+def test_the_collector_finds_the_page_garbage_as_without_us(app, bare, plugin):
+    def texts(visit):
+        return {name: re.sub(r"/\S+/page\d+\.php", "page.php", visit(page).text) for name, page in GARBAGE.items()}
+
+    alone = texts(lambda page: bare.get(bare.script(page)))
+    assert texts(app.site.run) == alone
+    assert texts(lambda page: app.run_files({"": plugin}, page)) == alone
 
 
 def test_plugins_outlived_or_outside_an_inspection_do_nothing(app):
