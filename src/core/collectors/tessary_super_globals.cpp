@@ -75,7 +75,7 @@ class Undo {
     const bool built = !std::exchange(auto_global_->armed, true);
     zval* symbol = find_symbol(global_);
     zval* array = global_.slot == kNoSlot ? symbol : &PG(http_globals)[global_.slot];
-    if (built && array && Z_TYPE_P(array) == IS_ARRAY) GC_ADDREF(private_copy(global_) = Z_ARR_P(array));
+    if (built && array && Z_TYPE_P(array) == IS_ARRAY && Z_REFCOUNTED_P(array)) keep(Z_ARR_P(array));
     if (global_.slot != kNoSlot) {
       zval_ptr_dtor(array);
       ZVAL_UNDEF(array);
@@ -90,6 +90,15 @@ class Undo {
   }
 
  private:
+  // Ours alone once the engine's references are gone, so it can be no garbage of the script's. Each of
+  // those references that we drop would otherwise leave the array in the cycle collector's buffer, and a
+  // root of ours there changes the order in which the script's own garbage is destroyed.
+  void keep(zend_array* array) {
+    GC_ADDREF(array);
+    GC_ADD_FLAGS(array, GC_NOT_COLLECTABLE);
+    private_copy(global_) = array;
+  }
+
   const SuperGlobal& global_;
   zend_auto_global* const auto_global_;
   zval symbol_{};
