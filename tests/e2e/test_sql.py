@@ -179,14 +179,18 @@ def test_huge_arguments_and_deep_stacks_are_cut(lab):
 
 
 def test_report_of_a_runaway_page_is_bounded_and_arrives(start):
-    site = start(modules=SQLITE_MODULES, inspector=True, ini={"orvane.lumo.collect_backtrace.sql_queries": 0})
+    # The script's error handler must not hear of what the report left out.
+    ini = {"orvane.lumo.collect_backtrace.sql_queries": 0, "orvane.use_php_error_log": 1}
+    site = start(modules=SQLITE_MODULES, inspector=True, ini=ini)
     page = site.inspect(SQLITE + """
+        set_error_handler(function ($type, $message) { echo $message; return true; });
         for ($i = 0; $i < 100; $i++) $db->exec(str_pad('SELECT 1', 1 << 20));
         for ($i = 0; $i < 100000; $i++) $db->exec('SELECT 1');""")
+    assert page.text == ""
     texts = [query["text"] for query in queries(page)]
     assert len(texts) == 100_000 and len(texts[15]) == 1 << 20 and texts[16].endswith("...cut...")
     assert "backtrace" not in queries(page)[0]
-    assert "The SQL report is full: 100 statements left out" in site.log("WARNING")
+    assert "The SQL report is full: 100 statements left out" in site.log("INFO")
 
 
 def test_backtraces_thin_out_as_the_report_fills(start):

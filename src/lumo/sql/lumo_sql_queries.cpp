@@ -156,8 +156,9 @@ std::string Queries::encode() {
 void Queries::report() {
   Tessary::rpc::Queue* queue = Tessary::rpc::Queue::instance();
   if (statements_.empty() || !queue || !queue->usable) return;
+  // A page may run as many statements as it likes; this is no error of its own to hear of.
   if (statements_left_out_ > 0)
-    YLOG(Warning, "The SQL report is full: {} statements left out", statements_left_out_);
+    YLOG(Info, "The SQL report is full: {} statements left out", statements_left_out_);
   const orvane::rpc::Status status = pb::AsyncLumoServiceStub(queue).Notify(request.token, encode());
   if (!status.ok()) YLOG(Warning, "Failed to send LUMO_SQL_QUERIES: {}", status.message);
 }
