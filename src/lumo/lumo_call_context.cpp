@@ -32,14 +32,34 @@ YVal flag(bool on) {
   return value;
 }
 
-// While the array is ours alone, a callable that lets go of its argument must leave no root in the cycle
-// collector's buffer (see LumoUnrooted).
+// The arrays in the context that we make for it; the other values are the script's.
+constexpr std::string_view kOwnArrays[] = {"functionArgs", "locals"};
+
+// While the arrays are ours, a callable that lets go of its argument, or of an array that it read from it,
+// must leave no root in the cycle collector's buffer (see LumoUnrooted).
+void set_hidden(const YVal& array, bool hidden) {
+  const auto mark = [hidden](zend_array* each) {
+    if (!(GC_FLAGS(each) & IS_ARRAY_IMMUTABLE)) {
+      if (hidden) {
+        GC_ADD_FLAGS(each, GC_NOT_COLLECTABLE);
+      } else {
+        GC_DEL_FLAGS(each, GC_NOT_COLLECTABLE);
+      }
+    }
+  };
+  mark(Z_ARR_P(array.get()));
+  for (const std::string_view key : kOwnArrays) {
+    const zval* value = zend_hash_str_find(Z_ARR_P(array.get()), key.data(), key.size());
+    if (value && Z_TYPE_P(value) == IS_ARRAY) mark(Z_ARR_P(value));
+  }
+}
+
 void hide(const YVal& array) {
-  GC_ADD_FLAGS(Z_ARR_P(array.get()), GC_NOT_COLLECTABLE);
+  set_hidden(array, true);
 }
 
 void reveal(const YVal& array) {
-  GC_DEL_FLAGS(Z_ARR_P(array.get()), GC_NOT_COLLECTABLE);
+  set_hidden(array, false);
 }
 
 YVal microseconds(YTime::Duration time) {
@@ -101,6 +121,7 @@ void LumoCallContext::update(zend_object* exception) {
   if (wants_locals_ && frame_.is_live()) store(array_, "locals", collectLocals());
   store(array_, "durationInclusive", microseconds(frame_.duration()));
   store(array_, "durationExclusive", microseconds(frame_.own_time()));
+  hide(array_);
 }
 
 zval* LumoCallContext::for_plugin(const YVal& plugin) {

@@ -193,6 +193,8 @@ GARBAGE = {
     pytest.param("""function noted($call, &$storage) { $storage['args'][] = $call['functionArgs']; }
         (new LumoPlugin('x', true))->traceFunction('make', 'noted', fn ($call) => $call['extension']);""",
                  id="the callables of traced calls"),
+    pytest.param("""(new LumoPlugin('x', true))->traceFunction('make', function ($call) { $args = $call['functionArgs']; },
+        function ($call) { $locals = $call['locals']; });""", id="what a callable reads and drops"),
 ])
 def test_the_collector_finds_the_page_garbage_as_without_us(app, bare, plugin):
     def texts(visit):
