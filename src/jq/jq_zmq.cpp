@@ -192,13 +192,15 @@ void Connector::resume_queue(Queue& queue, int32_t timeout) {
   await_status(queue, Queue::Status::Running, timeout);
 }
 
-// Only the pauses count against the timeout.
+// A timeout of T seconds allows 100 x T pauses between the polls, and no more than T seconds in all, however
+// slowly the daemon answers them.
 void Connector::await_status(Queue& queue, Queue::Status wanted, int32_t timeout) {
   if (timeout < 1) return;
   const bool suspending = wanted == Queue::Status::Suspended;
   proto::IsQueueSuspendedRequest request;
   select(*request.mutable_queue(), queue);
   std::chrono::milliseconds budget(to_milliseconds(timeout));
+  const auto deadline = std::chrono::steady_clock::now() + budget;
   do {
     const auto response = call<proto::IsQueueSuspendedResponse>(
         "orvane.rpc.jobqueue.v1.JobQueueService/IsQueueSuspended", request);
@@ -208,7 +210,7 @@ void Connector::await_status(Queue& queue, Queue::Status wanted, int32_t timeout
     }
     std::this_thread::sleep_for(kPollInterval);
     budget -= kPollInterval;
-  } while (budget.count() > 0);
+  } while (budget.count() > 0 && std::chrono::steady_clock::now() < deadline);
   fail(Error::Timeout,
        fmt::format("Timed out waiting for the queue to be {}", suspending ? "suspended" : "resumed"));
 }

@@ -2,6 +2,7 @@
 
 import json
 import threading
+import time
 
 import zmq
 from orvane.rpc.jobqueue.v1 import jobqueue_pb2 as jq
@@ -50,8 +51,10 @@ class Peer:
     """A context manager. Each keyword lists the answers to a method, the last of which is repeated: a dict of
     the response's fields, a payload, a status code, HANG_UP or SILENCE. The default queue has the id 7."""
 
-    def __init__(self, **answers):
+    def __init__(self, delays=None, **answers):
+        """`delays` holds the seconds that the answer to a method waits."""
         self.answers = {"GetDefaultQueue": [{"queue": queue(7)}]} | answers
+        self.delays = delays or {}
         self.calls = []
         self._context = zmq.Context()
         self._socket = self._context.socket(zmq.ROUTER)
@@ -94,6 +97,7 @@ class Peer:
     def _answer(self, call):
         method = METHODS[call.method_id]
         self.calls.append((method, call.payload))
+        time.sleep(self.delays.get(method, 0))
         answers = self.answers.get(method, [b""])
         answer = answers.pop(0) if len(answers) > 1 else answers[0]
         if isinstance(answer, dict):

@@ -183,8 +183,17 @@ def test_waiting_for_a_queue(cli):
               for method in ["suspend", "resume"] for timeout in [-1, 2147484, 2**32 + 1]],
             ("[$queue->resume(0), $queue->getStatus()]", [None, 1]),
         ], connect(peer.endpoint))
-    assert len(peer.requests("IsQueueSuspended")) == 3 + 100
+    # A hundred pauses a second, unless the polls take so long that the second is over first.
+    assert 3 + 50 <= len(peer.requests("IsQueueSuspended")) <= 3 + 100
     assert [len(peer.requests(method)) for method in ["SuspendQueue", "ResumeQueue"]] == [1, 2]
+
+
+def test_a_daemon_that_answers_each_poll_slowly(cli):
+    with Peer(delays={"IsQueueSuspended": 0.2}) as peer:
+        check(cli, [("[$queue->suspend(1), hrtime(true) < $started + 2e9]",
+                     "Timeout Queue::suspend(): Timed out waiting for the queue to be suspended"),
+                    ("hrtime(true) < $started + 2e9", True)], connect(peer.endpoint) + "$started = hrtime(true);")
+    assert len(peer.requests("IsQueueSuspended")) <= 6
 
 
 def test_odd_jobs_from_the_daemon(cli):
