@@ -96,7 +96,8 @@ class Undo {
   void keep(zend_array* array) {
     GC_ADDREF(array);
     GC_ADD_FLAGS(array, GC_NOT_COLLECTABLE);
-    private_copy(global_) = array;
+    // Building one may have built another again, of which we hold a copy already.
+    if (zend_array* before = std::exchange(private_copy(global_), array)) zend_array_release(before);
   }
 
   const SuperGlobal& global_;
