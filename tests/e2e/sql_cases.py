@@ -464,6 +464,8 @@ CASES = {
         attempt(fn () => pg_update($db, 't', ['c' => 1], ['a' => -1], PGSQL_DML_ASYNC));
         while (pg_get_result($db));
         pg_delete($db, 't', ['a' => -1]);
+        // PHP sends neither of these.
+        var_dump(pg_delete($db, 't', []), pg_update($db, 't', ['b' => 'y'], []));
         pg_query($db, 'ROLLBACK');
         """, """
         1/1 BEGIN 0: BEGIN; CREATE TABLE t (a INT UNIQUE, b TEXT, c FLOAT, d BOOL)

@@ -229,7 +229,9 @@ class PgsqlHandler final : public Handler {
       return;
     }
     const zend_long flags = integer_arg_of(call.arg(next)).value_or(0);
-    if (flags & kDmlString) return;
+    // PHP sends no DELETE or UPDATE without conditions: it answers false.
+    if (flags & kDmlString || (conditions && type != SELECT && zend_hash_num_elements(conditions) == 0))
+      return;
 
     Statement made = statement(call, connection, type, table_function_text(type, *table, values, conditions));
     if (type == UPDATE || type == DELETE) {
