@@ -1,6 +1,7 @@
 """Database servers in temporary folders, reached only by their sockets. They take any user's password."""
 
 import os
+import re
 import shutil
 import signal
 import socket
@@ -43,8 +44,38 @@ class _Server:
             shutil.rmtree(self.directory)
 
 
-class MariaDB(_Server):
-    """Has the database "shop" behind `socket`."""
+class _Log:
+    """What a server logs of the statements that it received, from the start or from a mark."""
+
+    def mark(self):
+        return self.log_path.stat().st_size
+
+    def received(self, since=0):
+        with self.log_path.open("rb") as log:
+            log.seek(since)
+            return self.parse(log.read().decode(errors="backslashreplace"))
+
+
+class MariaDB(_Log, _Server):
+    """Has the database "shop" behind `socket`. `received` gives each command of its general log as
+    (connection, command, argument): ("7", "Execute", "SELECT 1, 'x'")."""
+
+    _ENTRY = re.compile(r"^(?:\d{6} [ \d]\d:\d\d:\d\d|)\t\s*(\d+) ([A-Z][a-z]*(?: [a-z]+)?)\t(.*)$")
+
+    @property
+    def log_path(self):
+        return self.directory / "general.log"
+
+    def parse(self, text):
+        entries = []
+        for line in text.removesuffix("\n").split("\n"):
+            entry = self._ENTRY.match(line)
+            if entry:
+                entries.append(list(entry.groups()))
+            elif entries:
+                entries[-1][2] += "\n" + line
+        # The last line is complete only with its newline.
+        return [tuple(entry) for entry in entries]
 
     def prepare(self, options):
         self.socket = self.directory / "socket"
@@ -52,7 +83,8 @@ class MariaDB(_Server):
         return ["/usr/sbin/mariadbd", "--no-defaults", f"--datadir={self.directory}/data", f"--socket={self.socket}",
                 f"--tmpdir={self.directory}", "--skip-networking", "--skip-grant-tables", "--innodb-use-native-aio=0",
                 "--innodb-buffer-pool-size=16M", "--innodb-log-file-size=4M", "--innodb-flush-method=nosync",
-                "--innodb-flush-log-at-trx-commit=0", "--innodb-stats-persistent=0"]
+                "--innodb-flush-log-at-trx-commit=0", "--innodb-stats-persistent=0",
+                "--general-log=1", f"--general-log-file={self.directory}/general.log"]
 
     def ready(self):
         with socket.socket(socket.AF_UNIX) as probe:
@@ -65,17 +97,36 @@ class MariaDB(_Server):
                 return False
 
 
-class PostgreSQL(_Server):
-    """Has the database "postgres" and the user "app", with `directory` for its host."""
+class PostgreSQL(_Log, _Server):
+    """Has the database "postgres" and the user "app", with `directory` for its host. `received` gives each
+    message of its log as (backend, level, text): ("81", "LOG", "statement: SELECT 1"), ("81", "DETAIL",
+    "parameters: $1 = '1'"), ("81", "ERROR", "..."), ("81", "STATEMENT", "...")."""
+
+    _ENTRY = re.compile(r"^(\d+) ([A-Z]+):  (.*)$")
 
     # Killed outright, it would leave its shared memory behind.
     stop_signal = signal.SIGQUIT
+
+    @property
+    def log_path(self):
+        return self.directory / "log"
+
+    def parse(self, text):
+        entries = []
+        for line in text.removesuffix("\n").split("\n"):
+            entry = self._ENTRY.match(line)
+            if entry:
+                entries.append(list(entry.groups()))
+            elif entries and line.startswith("\t"):
+                entries[-1][2] += "\n" + line[1:]
+        return [tuple(entry) for entry in entries]
 
     def prepare(self, options):
         programs = max(Path("/usr/lib/postgresql").glob("*/bin"), key=lambda path: float(path.parent.name))
         subprocess.run([programs / "initdb", "--no-sync", "--no-locale", "--encoding=UTF8", "--auth=trust",
                         "--username=app", "data"], check=True, **options)
-        return [programs / "postgres", "-D", "data", "-F", "-h", "", "-k", self.directory, "-c", "shared_buffers=8MB"]
+        return [programs / "postgres", "-D", "data", "-F", "-h", "", "-k", self.directory, "-c", "shared_buffers=8MB",
+                "-c", "log_statement=all", "-c", "log_min_messages=warning", "-c", "log_line_prefix=%p "]
 
     def ready(self):
         status = self.directory / "data/postmaster.pid"
