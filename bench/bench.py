@@ -165,15 +165,25 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("names", nargs="*", help="only these variants and extra measurements")
     parser.add_argument("--rounds", type=int, default=40)
+    parser.add_argument("--before", type=Path, metavar="SO",
+                        help="another build of orvane.so, measured beside this one in the same rounds")
     arguments = parser.parse_args()
 
     def wanted(name):
         return not arguments.names or name in arguments.names
 
-    if variants := [variant for variant in VARIANTS if wanted(variant.name)]:
+    variants = [variant for variant in VARIANTS if wanted(variant.name)]
+    if arguments.before:
+        before = arguments.before.resolve()
+        variants = [twin for variant in variants for twin in (variant, dataclasses.replace(
+            variant, name=f"{variant.name} before", options=variant.options | {"extension": before}))]
+    if variants:
         overhead_table(variants, arguments.rounds)
     for name in filter(wanted, EXTRAS):
-        EXTRAS[name]()
+        if arguments.before and name == "sql":
+            EXTRAS[name](before)
+        else:
+            EXTRAS[name]()
 
 
 if __name__ == "__main__":

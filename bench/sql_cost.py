@@ -1,5 +1,6 @@
 """What the SQL collector costs: how it scales with the number of statements, and what backtraces add."""
 
+import contextlib
 import statistics
 import time
 
@@ -44,20 +45,33 @@ def medians(*contestants):
     return [statistics.median(series) for series in zip(*rounds)]
 
 
-def measure():
+def measure(before=None):
+    """With `before`, the path of another build, that build is measured in the same rounds."""
     no_backtraces = OPTIONS | {"ini": OPTIONS["ini"] | {"orvane.lumo.collect_backtrace.sql_queries": 0}}
-    with (Site(inspector=True, **OPTIONS) as site, Site(inspector=True, **no_backtraces) as without,
-          Site(extension=False, **OPTIONS) as bare):
-        for each in site, bare:
+    with contextlib.ExitStack() as stack:
+        builds = {"": True} | ({" (before)": before} if before else {})
+        sites = {name: stack.enter_context(Site(inspector=True, extension=path, **OPTIONS))
+                 for name, path in builds.items()}
+        without = {name: stack.enter_context(Site(inspector=True, extension=path, **no_backtraces))
+                   for name, path in builds.items()}
+        bare = stack.enter_context(Site(extension=False, **OPTIONS))
+        for each in *sites.values(), bare:
             each.write("executions.php", EXECUTIONS)
         for keep, statements in enumerate(["freed", "kept alive"]):
-            few, many, bare_few, bare_many = medians(*(
-                (each, f"/executions.php?keep={keep}", count) for each in (site, bare) for count in (2_000, 20_000)))
-            print(f"sql: 20,000 prepared executions take {many / few:.1f}x as long as 2,000"
-                  f" ({'<=' if many / few <= 12 else 'OVER'} 12; bare PHP {bare_many / bare_few:.1f}x),"
-                  f" statements {statements}: {many * 1000:.1f} ms")
+            contestants = [*sites.values(), bare]
+            times = medians(*((each, f"/executions.php?keep={keep}", count)
+                              for each in contestants for count in (2_000, 20_000)))
+            bare_few, bare_many = times[-2:]
+            for index, name in enumerate(sites):
+                few, many = times[2 * index:2 * index + 2]
+                print(f"sql{name}: 20,000 prepared executions take {many / few:.1f}x as long as 2,000"
+                      f" ({'<=' if many / few <= 12 else 'OVER'} 12; bare PHP {bare_many / bare_few:.1f}x),"
+                      f" statements {statements}: {many * 1000:.1f} ms")
 
-        for each in site, without:
-            each.write("deep.php", DEEP_STACKS)
-        traced, untraced = medians((site, "/deep.php?", 300), (without, "/deep.php?", 300))
-        print(f"sql: a backtrace of 30 frames with large arguments takes {(traced - untraced) / 300 * 1e6:.0f} us")
+        for name in sites:
+            for each in sites[name], without[name]:
+                each.write("deep.php", DEEP_STACKS)
+        for name in sites:
+            traced, untraced = medians((sites[name], "/deep.php?", 300), (without[name], "/deep.php?", 300))
+            print(f"sql{name}: a backtrace of 30 frames with large arguments takes"
+                  f" {(traced - untraced) / 300 * 1e6:.0f} us")

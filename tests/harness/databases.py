@@ -53,7 +53,15 @@ class _Log:
     def received(self, since=0):
         with self.log_path.open("rb") as log:
             log.seek(since)
-            return self.parse(log.read().decode(errors="backslashreplace"))
+            text = log.read().decode(errors="backslashreplace")
+        entries = []
+        # The last line is whole only with its newline.
+        for line in text.removesuffix("\n").split("\n"):
+            if entry := self._ENTRY.match(line):
+                entries.append(list(entry.groups()))
+            elif entries and (more := self.continued(line)) is not None:
+                entries[-1][2] += "\n" + more
+        return [tuple(entry) for entry in entries]
 
 
 class MariaDB(_Log, _Server):
@@ -66,16 +74,9 @@ class MariaDB(_Log, _Server):
     def log_path(self):
         return self.directory / "general.log"
 
-    def parse(self, text):
-        entries = []
-        for line in text.removesuffix("\n").split("\n"):
-            entry = self._ENTRY.match(line)
-            if entry:
-                entries.append(list(entry.groups()))
-            elif entries:
-                entries[-1][2] += "\n" + line
-        # The last line is complete only with its newline.
-        return [tuple(entry) for entry in entries]
+    @staticmethod
+    def continued(line):
+        return line
 
     def prepare(self, options):
         self.socket = self.directory / "socket"
@@ -111,15 +112,9 @@ class PostgreSQL(_Log, _Server):
     def log_path(self):
         return self.directory / "log"
 
-    def parse(self, text):
-        entries = []
-        for line in text.removesuffix("\n").split("\n"):
-            entry = self._ENTRY.match(line)
-            if entry:
-                entries.append(list(entry.groups()))
-            elif entries and line.startswith("\t"):
-                entries[-1][2] += "\n" + line[1:]
-        return [tuple(entry) for entry in entries]
+    @staticmethod
+    def continued(line):
+        return line[1:] if line.startswith("\t") else None
 
     def prepare(self, options):
         programs = max(Path("/usr/lib/postgresql").glob("*/bin"), key=lambda path: float(path.parent.name))

@@ -48,7 +48,8 @@ class Site:
             "orvane.log_file": self.log_file,
         } | (ini or {})
         self._loads = [f"extension={module}" for module in modules]
-        self._loads += [f"zend_extension={BUILD}/orvane.so"] if extension else []
+        # Another build of the extension may be named by its path, to hold two builds side by side.
+        self._loads += [f"zend_extension={BUILD / 'orvane.so' if extension is True else extension}"] if extension else []
         if inspector:
             self.token = self.daemon.use_key()
             self.inspected = {"headers": {"Lumotok": self.token}}
