@@ -43,14 +43,6 @@ zval* find_symbol(const SuperGlobal& global) {
   return zend_hash_str_find(&EG(symbol_table), global.name.data(), global.name.size());
 }
 
-zend_array* existing_array(const SuperGlobal& global) {
-  zval* value = global.slot == kNoSlot
-                    ? zend_hash_str_find_ind(&EG(symbol_table), global.name.data(), global.name.size())
-                    : &PG(http_globals)[global.slot];
-  if (value) ZVAL_DEREF(value);
-  return value && Z_TYPE_P(value) == IS_ARRAY ? Z_ARRVAL_P(value) : nullptr;
-}
-
 // Armed: the engine builds it when code that names it is compiled, and not before.
 zend_auto_global* armed_auto_global(const SuperGlobal& global) {
   auto* auto_global = static_cast<zend_auto_global*>(
@@ -58,16 +50,30 @@ zend_auto_global* armed_auto_global(const SuperGlobal& global) {
   return auto_global && auto_global->armed ? auto_global : nullptr;
 }
 
+// Until $_REQUEST is built, a variable of that name is the script's own.
+zend_array* existing_array(const SuperGlobal& global) {
+  zval* value = global.slot != kNoSlot ? &PG(http_globals)[global.slot]
+                : armed_auto_global(global)
+                    ? nullptr
+                    : zend_hash_str_find_ind(&EG(symbol_table), global.name.data(), global.name.size());
+  if (value) ZVAL_DEREF(value);
+  return value && Z_TYPE_P(value) == IS_ARRAY ? Z_ARRVAL_P(value) : nullptr;
+}
+
 // Building an armed super global puts the array in its slot and in the symbol table, where the script may
 // have had a variable of that name, and disarms it. This puts all of it back as it was.
 class Undo {
  public:
+  // The script's variable is taken out rather than held: the engine replaces it, and a reference of ours
+  // that it dropped would leave the variable in the cycle collector's buffer.
   explicit Undo(const SuperGlobal& global) : global_(global), auto_global_(armed_auto_global(global)) {
-    if (zval* symbol = auto_global_ ? find_symbol(global) : nullptr) ZVAL_COPY(&symbol_, symbol);
+    if (zval* symbol = auto_global_ ? find_symbol(global) : nullptr) {
+      ZVAL_COPY_VALUE(&symbol_, symbol);
+      ZVAL_NULL(symbol);
+    }
   }
   Undo(const Undo&) = delete;
   Undo& operator=(const Undo&) = delete;
-  ~Undo() { zval_ptr_dtor(&symbol_); }
 
   // Keeps the array if the engine finished building it: a bailout may have cut it short.
   void run() {
@@ -82,9 +88,8 @@ class Undo {
     }
     if (Z_ISUNDEF(symbol_)) {
       zend_hash_str_del(&EG(symbol_table), global_.name.data(), global_.name.size());
-    } else if (symbol) {
-      zval_ptr_dtor(symbol);
-      ZVAL_COPY_VALUE(symbol, &symbol_);
+    } else {
+      zend_hash_str_update(&EG(symbol_table), global_.name.data(), global_.name.size(), &symbol_);
       ZVAL_UNDEF(&symbol_);
     }
   }
