@@ -18,7 +18,7 @@ NAMED = {
     "own": "foreach (['_REQUEST', '_SERVER', '_ENV'] as $name) $$name = [new stdClass];",
 }
 
-# Each input type, with the variable that the request brings in it and two that it may or may not have.
+# Each input type, asked for a variable of its own, for HTTP_HOST and PHP_SELF, and for all that it holds.
 FILTERED = """
     probe();
     var_dump(gc_status()['roots']);
@@ -70,7 +70,7 @@ def page(site, response):
 
 @pytest.mark.parametrize("watcher", WATCHERS)
 @pytest.mark.parametrize(("sapi", "engine"), [("fpm", "plain"), ("fpm", "jit"), ("cgi", "plain"), ("cgi", "jit"),
-                                              ("builtin", "plain"), ("apache", "plain")])
+                                              ("fastcgi", "plain"), ("builtin", "plain"), ("apache", "plain")])
 def test_super_globals_and_filter_inputs_are_as_without_us(start, sapi, engine, watcher):
     options, check = WATCHERS[watcher]
     bare = start(sapi, ini=ENGINES[engine], extension=False)
