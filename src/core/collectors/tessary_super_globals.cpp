@@ -1,8 +1,11 @@
 #include "core/collectors/tessary_super_globals.h"
 
 #include <array>
+#include <cstddef>
 #include <optional>
 #include <utility>
+
+#include "ext/filter/php_filter.h"
 
 #include "core/collectors/tessary_response_headers.h"
 #include "core/php/tessary_guard.h"
@@ -43,14 +46,6 @@ zval* find_symbol(const SuperGlobal& global) {
   return zend_hash_str_find(&EG(symbol_table), global.name.data(), global.name.size());
 }
 
-zend_array* existing_array(const SuperGlobal& global) {
-  zval* value = global.slot == kNoSlot
-                    ? zend_hash_str_find_ind(&EG(symbol_table), global.name.data(), global.name.size())
-                    : &PG(http_globals)[global.slot];
-  if (value) ZVAL_DEREF(value);
-  return value && Z_TYPE_P(value) == IS_ARRAY ? Z_ARRVAL_P(value) : nullptr;
-}
-
 // Armed: the engine builds it when code that names it is compiled, and not before.
 zend_auto_global* armed_auto_global(const SuperGlobal& global) {
   auto* auto_global = static_cast<zend_auto_global*>(
@@ -58,16 +53,74 @@ zend_auto_global* armed_auto_global(const SuperGlobal& global) {
   return auto_global && auto_global->armed ? auto_global : nullptr;
 }
 
+// Until $_REQUEST is built, a variable of that name is the script's own.
+zend_array* existing_array(const SuperGlobal& global) {
+  zval* value = global.slot != kNoSlot ? &PG(http_globals)[global.slot]
+                : armed_auto_global(global)
+                    ? nullptr
+                    : zend_hash_str_find_ind(&EG(symbol_table), global.name.data(), global.name.size());
+  if (value) ZVAL_DEREF(value);
+  return value && Z_TYPE_P(value) == IS_ARRAY ? Z_ARRVAL_P(value) : nullptr;
+}
+
+// The filter extension's module globals, found through its setting, which is registered with their address.
+zend_filter_globals* filter_globals() {
+  const auto* module =
+      static_cast<zend_module_entry*>(zend_hash_str_find_ptr(&module_registry, ZEND_STRL("filter")));
+  const auto* setting =
+      static_cast<zend_ini_entry*>(zend_hash_str_find_ptr(EG(ini_directives), ZEND_STRL("filter.default")));
+  const auto offset = reinterpret_cast<void*>(offsetof(zend_filter_globals, default_filter));
+  if (!module || !setting || setting->module_number != module->module_number || setting->mh_arg1 != offset) {
+    return nullptr;
+  }
+  return static_cast<zend_filter_globals*>(setting->mh_arg2);
+}
+
+// Building $_SERVER or $_ENV also fills the filter extension's own copies of the raw variables, from which
+// filter_input() and filter_has_var() answer, and the engine's later build for the script may fill only some
+// of them. So a build for us fills fresh copies, which are dropped after it, and leaves those of the script.
+class FilterCopies {
+ public:
+  FilterCopies() : globals_(filter_globals()) {
+    if (!globals_) return;
+    for (size_t i = 0; i < kCopies.size(); ++i) {
+      ZVAL_COPY_VALUE(&saved_[i], &(globals_->*kCopies[i]));
+      ZVAL_UNDEF(&(globals_->*kCopies[i]));
+    }
+  }
+  FilterCopies(const FilterCopies&) = delete;
+  FilterCopies& operator=(const FilterCopies&) = delete;
+  ~FilterCopies() {
+    if (!globals_) return;
+    for (size_t i = 0; i < kCopies.size(); ++i) {
+      zval_ptr_dtor(&(globals_->*kCopies[i]));
+      ZVAL_COPY_VALUE(&(globals_->*kCopies[i]), &saved_[i]);
+    }
+  }
+
+ private:
+  static constexpr std::array<zval zend_filter_globals::*, 5> kCopies = {
+      &zend_filter_globals::post_array, &zend_filter_globals::get_array, &zend_filter_globals::cookie_array,
+      &zend_filter_globals::env_array, &zend_filter_globals::server_array};
+
+  zend_filter_globals* const globals_;
+  std::array<zval, kCopies.size()> saved_{};
+};
+
 // Building an armed super global puts the array in its slot and in the symbol table, where the script may
 // have had a variable of that name, and disarms it. This puts all of it back as it was.
 class Undo {
  public:
+  // The script's variable is taken out rather than held: the engine replaces it, and a reference of ours
+  // that it dropped would leave the variable in the cycle collector's buffer.
   explicit Undo(const SuperGlobal& global) : global_(global), auto_global_(armed_auto_global(global)) {
-    if (zval* symbol = auto_global_ ? find_symbol(global) : nullptr) ZVAL_COPY(&symbol_, symbol);
+    if (zval* symbol = auto_global_ ? find_symbol(global) : nullptr) {
+      ZVAL_COPY_VALUE(&symbol_, symbol);
+      ZVAL_NULL(symbol);
+    }
   }
   Undo(const Undo&) = delete;
   Undo& operator=(const Undo&) = delete;
-  ~Undo() { zval_ptr_dtor(&symbol_); }
 
   // Keeps the array if the engine finished building it: a bailout may have cut it short.
   void run() {
@@ -82,9 +135,8 @@ class Undo {
     }
     if (Z_ISUNDEF(symbol_)) {
       zend_hash_str_del(&EG(symbol_table), global_.name.data(), global_.name.size());
-    } else if (symbol) {
-      zval_ptr_dtor(symbol);
-      ZVAL_COPY_VALUE(symbol, &symbol_);
+    } else {
+      zend_hash_str_update(&EG(symbol_table), global_.name.data(), global_.name.size(), &symbol_);
       ZVAL_UNDEF(&symbol_);
     }
   }
@@ -112,10 +164,13 @@ zend_array* fetch_superglobal(const SuperGlobal& global) {
   if (zend_array* array = existing_array(global)) return array;
   if (private_copy(global) || !armed_auto_global(global)) return private_copy(global);
 
-  std::optional<Undo> undo[kSuperGlobals.size()];
-  for (size_t i = 0; i < kSuperGlobals.size(); ++i) undo[i].emplace(kSuperGlobals[i]);
-  guarded([&] { zend_is_auto_global_str(global.name.data(), global.name.size()); });
-  for (std::optional<Undo>& each : undo) each->run();
+  {
+    const FilterCopies filter_copies;
+    std::optional<Undo> undo[kSuperGlobals.size()];
+    for (size_t i = 0; i < kSuperGlobals.size(); ++i) undo[i].emplace(kSuperGlobals[i]);
+    guarded([&] { zend_is_auto_global_str(global.name.data(), global.name.size()); });
+    for (std::optional<Undo>& each : undo) each->run();
+  }
   return private_copy(global);
 }
 
