@@ -1,6 +1,7 @@
 #include "lumo/lumo_request.h"
 
 #include "core/collectors/tessary_request_headers.h"
+#include "core/collectors/tessary_response_body.h"
 #include "core/collectors/tessary_super_globals.h"
 #include "core/php/tessary_guard.h"
 #include "core/tessary_settings.h"
@@ -59,6 +60,7 @@ void LumoRequest::start_collectors() {
   if (!is_get) wanted |= Collector::RawPostData;
   if (settings.lumo.collect_raw_output) wanted |= Collector::ResponseBody;
   request.init_collectors(wanted);
+  if (request.response_body) request.response_body->copy_while(settings.lumo.collect_raw_output);
   request.super_globals->selection |= is_get ? SuperGlobals::kAll & ~SuperGlobals::kPost : SuperGlobals::kAll;
 }
 
