@@ -8,6 +8,7 @@
 #include "lumo/lumo_plugin_class.h"
 #include "lumo/lumo_plugin_manager.h"
 #include "lumo/lumo_service_stub.h"
+#include "lumo/lumo_traced_function.h"
 #include "lumo/sql/lumo_sql_queries.h"
 #include "ycommon/ylogger.h"
 
@@ -31,6 +32,7 @@ LumoRequest::LumoRequest(Tessary::Request& owner) : request(owner) {}
 LumoRequest::~LumoRequest() {
   LumoEscape::cancel();
   std::ignore = plugins_.release();
+  LumoUnrooted::forget_all();
 }
 
 void LumoRequest::rinit() {
