@@ -74,7 +74,7 @@ void Request::send_rshutdown_data() {
     pb::Response& response = *data.mutable_response();
     response.set_status(SG(sapi_headers).http_response_code);
     if (response_headers) response_headers->to_protobuf(*response.mutable_headers());
-    if (response_body) response_body->to_protobuf(*response.mutable_body(), response_headers.get());
+    if (response_body) response_body->to_protobuf(response, response_headers.get());
 
     pb::Memory& memory = *data.mutable_memory();
     memory.set_usage(memory_usage());

@@ -51,18 +51,15 @@ void send(uint64_t token, pb::NotifyRequest& message) {
 
 }  // namespace
 
+// The settings are read as each error comes, so that the script can turn them off and on.
 void ErrorHandler::rinit() const {
   Tessary::ErrorHandler& hooks = lumo_.request.globals.errorHandler;
-  if (settings.lumo.collect_errors) {
-    hooks.onError(Tessary::Feature::Lumo, [this](const auto& error) { reportPhpError(error); });
-  }
-  if (settings.lumo.collect_exceptions) {
-    hooks.onException(Tessary::Feature::Lumo, [this](const auto& thrown) { reportPhpException(thrown); });
-  }
+  hooks.onError(Tessary::Feature::Lumo, [this](const auto& error) { reportPhpError(error); });
+  hooks.onException(Tessary::Feature::Lumo, [this](const auto& thrown) { reportPhpException(thrown); });
 }
 
 void ErrorHandler::reportPhpError(const Tessary::PhpError& error) const {
-  if (!lumo_.has_room_for("LUMO_ERROR")) return;
+  if (!settings.lumo.collect_errors || !lumo_.has_room_for("LUMO_ERROR")) return;
   pb::NotifyRequest message;
   pb::Error& report = *message.mutable_error_data()->mutable_error();
   report.set_severity(severity(error.type));
@@ -71,7 +68,7 @@ void ErrorHandler::reportPhpError(const Tessary::PhpError& error) const {
 }
 
 void ErrorHandler::reportPhpException(const Tessary::PhpException& exception) const {
-  if (!lumo_.has_room_for("LUMO_ERROR")) return;
+  if (!settings.lumo.collect_exceptions || !lumo_.has_room_for("LUMO_ERROR")) return;
   pb::NotifyRequest message;
   pb::Exception& report = *message.mutable_error_data()->mutable_exception();
   report.set_class_name(std::string(exception.class_name));

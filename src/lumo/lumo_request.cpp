@@ -1,12 +1,14 @@
 #include "lumo/lumo_request.h"
 
 #include "core/collectors/tessary_request_headers.h"
+#include "core/collectors/tessary_response_body.h"
 #include "core/collectors/tessary_super_globals.h"
 #include "core/php/tessary_guard.h"
 #include "core/tessary_settings.h"
 #include "lumo/lumo_plugin_class.h"
 #include "lumo/lumo_plugin_manager.h"
 #include "lumo/lumo_service_stub.h"
+#include "lumo/lumo_traced_function.h"
 #include "lumo/sql/lumo_sql_queries.h"
 #include "ycommon/ylogger.h"
 
@@ -30,6 +32,7 @@ LumoRequest::LumoRequest(Tessary::Request& owner) : request(owner) {}
 LumoRequest::~LumoRequest() {
   LumoEscape::cancel();
   std::ignore = plugins_.release();
+  LumoUnrooted::forget_all();
 }
 
 void LumoRequest::rinit() {
@@ -59,6 +62,7 @@ void LumoRequest::start_collectors() {
   if (!is_get) wanted |= Collector::RawPostData;
   if (settings.lumo.collect_raw_output) wanted |= Collector::ResponseBody;
   request.init_collectors(wanted);
+  if (request.response_body) request.response_body->copy_while(settings.lumo.collect_raw_output);
   request.super_globals->selection |= is_get ? SuperGlobals::kAll & ~SuperGlobals::kPost : SuperGlobals::kAll;
 }
 

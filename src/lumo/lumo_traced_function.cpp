@@ -1,5 +1,7 @@
 #include "lumo/lumo_traced_function.h"
 
+#include <unordered_map>
+
 #include "core/php/tessary_convert.h"
 #include "lumo/lumo_request.h"
 #include "orvane/rpc/lumo/v1/lumo.pb.h"
@@ -31,19 +33,40 @@ void append_item(lumo::Storage& message, const zend_string* key, const YVal& row
   });
 }
 
+// How many holders keep each object that we hid hidden.
+std::unordered_map<const zend_object*, uint32_t>& hidden_objects() {
+  static std::unordered_map<const zend_object*, uint32_t> holders;
+  return holders;
+}
+
 }  // namespace
 
 LumoUnrooted::LumoUnrooted(zend_object* object) : object_(object) {
   if (!object_) return;
   GC_ADDREF(object_);
-  hidden_ = !(GC_FLAGS(object_) & GC_NOT_COLLECTABLE);
-  if (hidden_) GC_ADD_FLAGS(object_, GC_NOT_COLLECTABLE);
+  auto& holders = hidden_objects();
+  if (const auto found = holders.find(object_); found != holders.end()) {
+    ++found->second;
+    hidden_ = true;
+  } else if (!(GC_FLAGS(object_) & GC_NOT_COLLECTABLE)) {
+    GC_ADD_FLAGS(object_, GC_NOT_COLLECTABLE);
+    holders.emplace(object_, 1);
+    hidden_ = true;
+  }
 }
 
 LumoUnrooted::~LumoUnrooted() {
   if (!object_) return;
-  if (hidden_) GC_DEL_FLAGS(object_, GC_NOT_COLLECTABLE);
+  auto& holders = hidden_objects();
+  if (const auto found = holders.find(object_); hidden_ && found != holders.end() && --found->second == 0) {
+    holders.erase(found);
+    GC_DEL_FLAGS(object_, GC_NOT_COLLECTABLE);
+  }
   OBJ_RELEASE(object_);
+}
+
+void LumoUnrooted::forget_all() {
+  hidden_objects().clear();
 }
 
 LumoPhpCallback::LumoPhpCallback(const zend_fcall_info_cache& parsed)

@@ -13,7 +13,8 @@ class LumoRequest;
 // A counted reference to an object, or to none, that keeps the cycle collector from taking the object for a
 // possible root of garbage while it is held. Held, it cannot be garbage; but each reference that the script
 // drops meanwhile would leave it in the collector's buffer, and a root of ours there changes the order in
-// which the script's own garbage is destroyed. An object that was hidden already stays so.
+// which the script's own garbage is destroyed. An object stays hidden until the last of its holders lets go;
+// one that was hidden before the first stays so.
 class LumoUnrooted {
  public:
   explicit LumoUnrooted(zend_object* object);
@@ -24,8 +25,12 @@ class LumoUnrooted {
   // Can run the script's destructor.
   ~LumoUnrooted();
 
+  // For the end of a request, whose holders may have been left behind by a cut-short end.
+  static void forget_all();
+
  private:
   zend_object* object_;
+  // Counted among the holders that keep it hidden.
   bool hidden_ = false;
 };
 

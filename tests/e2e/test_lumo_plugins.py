@@ -205,6 +205,22 @@ def test_the_collector_finds_the_page_garbage_as_without_us(app, bare, plugin):
     assert texts(lambda page: app.run_files({"": plugin}, page)) == alone
 
 
+def test_a_value_held_twice_stays_out_of_the_collector_until_both_let_go(app):
+    # Two traces' callables share an object of the page's. Neither letting go of it nor the page's dropping a
+    # reference to it may put a root in the collector's buffer while the other holds it; once neither does,
+    # that happens as it would without us.
+    page = app.run("""class Held { function a() {} function b() {} }
+        $GLOBALS['held'] = $held = new Held; $GLOBALS['p'] = $p;
+        $p->traceFunction('f', [$held, 'a'], null); $p->traceFunction('g', [$held, 'b'], null);""", """
+        function drop() { $copy = $GLOBALS['held']; }
+        foreach (['f', 'g'] as $name) {
+            gc_collect_cycles(); $before = gc_status()['roots'];
+            drop(); $p->untraceFunction($name); drop();
+            echo gc_status()['roots'] - $before;
+        }""")
+    assert (page.text, page.warnings) == ("01", [])
+
+
 def test_plugins_outlived_or_outside_an_inspection_do_nothing(app):
     script = F + """$p = new LumoPlugin('p', true); echo (int) $p->traceFunction('f', fn () => print('<'), null); f();"""
     assert app.site.run(script).text == "1f"

@@ -10,7 +10,13 @@ namespace Tessary {
 
 ResponseBody::ResponseBody(SapiHandler& sapi, ExecHandler& calls) {
   sapi.onSapiWrite([this, &sapi](std::string_view data) {
-    if (!finished_ && !sapi.is_sending_headers()) body_.append(data);
+    if (finished_ || sapi.is_sending_headers() || dropped_) return;
+    if (is_wanted()) {
+      body_.append(data);
+    } else {
+      body_ = {};
+      dropped_ = true;
+    }
   });
   calls.onLeaveInternalFunction("fastcgi_finish_request", [this](PhpFrame& frame, PhpFunction&) {
     finished_ |= frame.return_value() != nullptr;
@@ -18,8 +24,9 @@ ResponseBody::ResponseBody(SapiHandler& sapi, ExecHandler& calls) {
   YLOG(Debug, "Started Tessary output handler");
 }
 
-void ResponseBody::to_protobuf(pb::ResponseBody& message, const ResponseHeaders* headers) const {
-  if (body_.bytes().empty()) return;
+void ResponseBody::to_protobuf(pb::Response& response, const ResponseHeaders* headers) const {
+  if (!is_wanted() || body_.bytes().empty()) return;
+  pb::ResponseBody& message = *response.mutable_body();
   message.set_body(YUtils::base64Encode(body_.bytes()));
   if (!headers) return;
 

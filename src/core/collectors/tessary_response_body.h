@@ -17,11 +17,20 @@ class ResponseBody {
  public:
   ResponseBody(SapiHandler& sapi, ExecHandler& calls);
 
-  // `headers` may be null.
-  void to_protobuf(orvane::rpc::php::v1::ResponseBody& message, const ResponseHeaders* headers) const;
+  // Copies and reports the body only while `wanted` holds, which it reads at each write and at the report.
+  // A write that finds it off drops the copy for good: a body without its start must not pass for the whole.
+  // `wanted` outlives the collector.
+  void copy_while(const bool& wanted) { wanted_ = &wanted; }
+
+  // Sets the response's body, if there is one to report. `headers` may be null.
+  void to_protobuf(orvane::rpc::php::v1::Response& response, const ResponseHeaders* headers) const;
 
  private:
+  bool is_wanted() const { return !dropped_ && (!wanted_ || *wanted_); }
+
   BodyCopy body_;
+  const bool* wanted_ = nullptr;
+  bool dropped_ = false;
   // The script has closed the response: what it still writes reaches no client.
   bool finished_ = false;
 };

@@ -1,10 +1,12 @@
 #include "lumo/sql/lumo_sql_bound_params.h"
 
+#include <algorithm>
 #include <iterator>
 #include <utility>
 
 #include "core/php/tessary_convert.h"
 #include "core/php/tessary_guard.h"
+#include "core/tessary_settings.h"
 
 namespace Lumo::Sql {
 
@@ -17,6 +19,17 @@ Number cast(zval* value, Number (*convert)(zval*)) {
   if (Z_TYPE_P(value) <= IS_LONG) return convert(value);
   Tessary::guarded([&] { number = convert(value); });
   return number;
+}
+
+// No more than the report keeps of all its long texts together.
+constexpr size_t kMaxShownBytes = size_t{16} << 20;
+
+// Read at each value, so that a change during the request shows in the next one. The setting is in KiB; 0
+// asks for a glimpse only, and a negative value for the default.
+size_t shown_bytes() {
+  const zend_long kibibytes = Tessary::settings.lumo.max_bound_value_size;
+  if (kibibytes == 0) return 16;
+  return kibibytes < 0 ? 1024 : std::min<size_t>(kibibytes, kMaxShownBytes / 1024) * 1024;
 }
 
 }  // namespace
@@ -81,10 +94,13 @@ void BoundParams::show(std::string& text, zval* value, ParamType type) const {
   }
   if (Z_TYPE_P(value) == IS_LONG) {
     fmt::format_to(std::back_inserter(text), "'{}'", Z_LVAL_P(value));
-  } else if (Z_TYPE_P(value) == IS_STRING && (limit_ == 0 || Z_STRLEN_P(value) <= limit_)) {
+    return;
+  }
+  const size_t limit = shown_bytes();
+  if (Z_TYPE_P(value) == IS_STRING && Z_STRLEN_P(value) <= limit) {
     dialect_.append_text(text, Tessary::view(Z_STR_P(value)));
   } else {
-    dialect_.append_text(text, Tessary::yval_to_string(value, limit_));
+    dialect_.append_text(text, Tessary::yval_to_string(value, limit));
   }
 }
 

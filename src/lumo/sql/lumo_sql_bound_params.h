@@ -24,8 +24,9 @@ class BoundParams {
   // A position from 0, or a name as the text has it.
   using Key = std::variant<int64_t, std::string>;
 
-  // Longer texts are cut to `limit` bytes. The values are written as `dialect` writes them.
-  BoundParams(size_t limit, Scanner dialect) : limit_(limit), dialect_(dialect) {}
+  // The values are written as `dialect` writes them. Longer texts are cut to the limit that the settings give
+  // when each value is written out.
+  explicit BoundParams(Scanner dialect) : dialect_(dialect) {}
 
   // A reference binds the variable.
   void bind(Key key, zval* value, ParamType type = ParamType::STRING);
@@ -44,7 +45,6 @@ class BoundParams {
 
   void show(std::string& text, zval* value, ParamType type) const;
 
-  size_t limit_;
   Scanner dialect_;
   std::map<Key, BoundParam> params_;
 };

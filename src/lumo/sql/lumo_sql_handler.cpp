@@ -33,7 +33,7 @@ std::shared_ptr<Connection> Handler::connection_of(const Prepared& prepared, std
 }
 
 std::string Handler::with_values(std::string_view sql, zend_array* values) const {
-  BoundParams params(queries.bound_value_limit(), scanner);
+  BoundParams params(scanner);
   params.bind_list(values);
   return params.substitute(sql);
 }

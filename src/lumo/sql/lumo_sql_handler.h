@@ -18,7 +18,7 @@ namespace Lumo::Sql {
 
 // Never reported itself; its executions are.
 struct Prepared : Resource {
-  Prepared(size_t value_limit, Scanner dialect) : params(value_limit, dialect) {}
+  explicit Prepared(Scanner dialect) : params(dialect) {}
 
   void set_sql(std::string_view text) {
     sql = text;
@@ -116,7 +116,7 @@ class Handler {
   template <typename T = Prepared>
   std::shared_ptr<T> prepare(const Call& call, const std::shared_ptr<Connection>& connection,
                              const zval* owner, std::string_view sql) {
-    auto prepared = std::make_shared<T>(queries.bound_value_limit(), connection->scanner);
+    auto prepared = std::make_shared<T>(connection->scanner);
     prepared->connection = connection;
     prepared->set_sql(sql);
     prepared->duration = call.duration();

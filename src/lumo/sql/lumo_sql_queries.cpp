@@ -21,17 +21,9 @@ constexpr size_t kTextBytes = size_t{16} << 20;
 constexpr size_t kShortText = 80;
 constexpr size_t kMaxRecords = 100'000;
 
-size_t bound_value_limit_of(zend_long kibibytes) {
-  if (kibibytes == 0) return 16;
-  return kibibytes < 0 ? 1024 : std::min<size_t>(kibibytes, kTextBytes / 1024) * 1024;
-}
-
 }  // namespace
 
-Queries::Queries(Tessary::Request& core_request)
-    : request(core_request),
-      collect_backtrace_(Tessary::settings.lumo.collect_backtrace.sql_queries),
-      bound_value_limit_(bound_value_limit_of(Tessary::settings.lumo.max_bound_value_size)) {
+Queries::Queries(Tessary::Request& core_request) : request(core_request) {
   for (const auto make : {make_pdo_handler, make_mysqli_handler, make_pgsql_handler, make_sqlite_handler,
                           make_oci8_handler, make_sqlsrv_handler}) {
     handlers_.push_back(make(*this));
@@ -89,7 +81,8 @@ Statement* Queries::add_statement(Statement&& statement) {
 }
 
 std::shared_ptr<Backtrace> Queries::backtrace() {
-  if (!collect_backtrace_ || backtrace_bytes_ >= kBacktraceBytes || statements_.size() == kMaxRecords) {
+  if (!Tessary::settings.lumo.collect_backtrace.sql_queries || backtrace_bytes_ >= kBacktraceBytes ||
+      statements_.size() == kMaxRecords) {
     return nullptr;
   }
   Tessary::ExecHandler& calls = request.globals.execHandler;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/tessary_request.h"
+#include "core/tessary_settings.h"
 #include "lumo/sql/lumo_sql_records.h"
 
 namespace Lumo::Sql {
@@ -26,8 +27,9 @@ class Queries {
   // Sends the report and lets go of everything of the script's. The hooks do nothing from then on.
   void rshutdown();
 
-  bool is_enabled() const { return enabled_; }
-  size_t bound_value_limit() const { return bound_value_limit_; }
+  // The setting is read at each call, so that the script can stop collecting and start again. A connection
+  // opened while it is off is not followed, and so neither are its statements.
+  bool is_enabled() const { return enabled_ && Tessary::settings.lumo.collect_sql; }
 
   // `owner` is its object or resource.
   void add_connection(const std::shared_ptr<Connection>& connection, const zval* owner);
@@ -50,8 +52,6 @@ class Queries {
   void report();
   void reset();
 
-  const bool collect_backtrace_;
-  const size_t bound_value_limit_;
   bool enabled_ = true;
   bool any_abandoned_ = false;
   int32_t next_connection_id_ = 1;
