@@ -76,7 +76,7 @@ void store(const YVal& array, std::string_view key, YVal value) {
 
 LumoCallContext::~LumoCallContext() {
   if (isPrepared()) reveal(array_);
-  YLOG(Trace, "Destroying call context for {}", frame_.function->get_full_name());
+  YLOG(Trace, "Destroing call context for {}", frame_.function->get_full_name());
 }
 
 void LumoCallContext::prepare() {

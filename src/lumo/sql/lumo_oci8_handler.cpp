@@ -114,7 +114,7 @@ class Oci8Handler final : public Handler {
     if (call.arg(0) && !call.require(0, kIntegerArg, "$mode")) return;
     const auto mode = integer_arg_of(call.arg(0));
     const auto prepared = prepared_of<Oci8Prepared>(call.subject());
-    const auto connection = prepared ? connection_of(*prepared, "No Lumo SQL Connection object") : nullptr;
+    const auto connection = prepared ? connection_of(*prepared, "No Lumo SQL Connection oject") : nullptr;
     if (!connection) return;
     Statement made = execution(call, *prepared);
     if (!settle(made, !call.failed(), call.subject())) {
