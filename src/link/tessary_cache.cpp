@@ -340,7 +340,7 @@ bool Cache::write_cache_records(uint32_t id, const std::string& records) {
 
 void Cache::report_cut() {
   if (!std::exchange(cut_reported_, true))
-    YLOG(Warning, "CONF cache file {} is cut short; clearing it", path_);
+    YLOG(Warning, "CONF cache file {} is cut short; the next configuration will replace it", path_);
 }
 
 bool Cache::disable() {

@@ -97,7 +97,8 @@ def test_a_cache_file_cut_anywhere_costs_at_most_the_first_request(start, sapi):
         assert [event["rule_name"] for event in events] == ["Custom Event"], length
     # A bare header, or a part of the id, is no id at all; every other cut is reported once.
     damaged = [length for length in range(len(whole)) if not 8 <= length < 12]
-    assert site.log("WARNING").count(f"CONF cache file {cache} is cut short; clearing it") == len(damaged)
+    warning = f"CONF cache file {cache} is cut short; the next configuration will replace it"
+    assert site.log("WARNING").count(warning) == len(damaged)
     assert "CONF cache disabled" not in site.log()
 
 
