@@ -81,8 +81,9 @@ def test_broken_cache_file_costs_only_the_cache(start, content):
 @pytest.mark.parametrize("sapi", ["cgi", "fpm"])
 def test_a_cache_file_cut_anywhere_costs_at_most_the_first_request(start, sapi):
     """As a full disk or a crash may leave it. Each cut is found at the start of a process: under FPM by the master,
-    under CGI by the process of the request."""
-    site = start(sapi, config=monitoring(rule("custom", "Custom Event")))
+    under CGI by the process of the request. FPM's workers, of another user, write through what they inherit."""
+    user = {"user": "nobody"} if sapi == "fpm" and os.geteuid() == 0 else {}
+    site = start(sapi, config=monitoring(rule("custom", "Custom Event")), **user)
     cache = site.directory / ".orvane_config_cache"
     whole = cache.read_bytes()
     page = site.script("echo monitor_custom_event('cut', 'short', [], 1);")
