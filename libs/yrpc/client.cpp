@@ -50,6 +50,13 @@ Status Client::call(uint32_t method_id, const Message& request, Message& respons
   return call_many(method_id, request, response, 1, [] {});
 }
 
+Status Client::call(uint32_t method_id, const Message& request, Message& response,
+                    YTime::Timestamp deadline) {
+  deadline_ = deadline;
+  const YScopeExit restore([&] { deadline_ = YTime::Timestamp::max(); });
+  return call(method_id, request, response);
+}
+
 Status Client::pre_call(uint32_t method_id, const Message& request, Message& response) {
   if (method_id == 0) return Status::not_implemented();
   return exchange(method_id, request, response, 1, [] {});
@@ -215,7 +222,9 @@ Status Client::await(uint64_t sequence, Envelope::KindCase kind) {
     if (Status status = receive(sequence, found); !status.ok()) return status;
     if (found) break;
     const YTime::Timestamp now = YTime::monotonicClock();
-    if (deadline == YTime::Timestamp()) deadline = now + std::chrono::milliseconds(config_.reply_timeout_ms);
+    if (deadline == YTime::Timestamp()) {
+      deadline = std::min(now + std::chrono::milliseconds(config_.reply_timeout_ms), deadline_);
+    }
     if (config_.waiter) deadline = config_.waiter->before_wait(deadline);
     if (now >= deadline) return time_out();
     if (!poll(deadline)) return fail("Failed to poll: " + zeromq::last_error());

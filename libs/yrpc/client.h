@@ -57,6 +57,8 @@ class Client {
   explicit Client(ClientConfig config) : config_(std::move(config)) {}
 
   rpc::Status call(uint32_t method_id, const Message& request, Message& response);
+  // Also gives up at the monotonic `deadline`, should that come before the time limits.
+  rpc::Status call(uint32_t method_id, const Message& request, Message& response, YTime::Timestamp deadline);
 
   // For connect hooks: a call on the connection as it is.
   rpc::Status pre_call(uint32_t method_id, const Message& request, Message& response);
@@ -120,6 +122,8 @@ class Client {
   // Of the one-way messages sent since the last reply, which ZeroMQ may still be holding.
   size_t unconfirmed_bytes_ = 0;
   int timeouts_in_a_row_ = 0;
+  // Of the call under way.
+  YTime::Timestamp deadline_ = YTime::Timestamp::max();
 };
 
 }  // namespace orvane::transport

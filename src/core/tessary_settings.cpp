@@ -1,6 +1,7 @@
 #include "core/tessary_settings.h"
 
 #include "core/collectors/tessary_super_globals.h"
+#include "ycommon/yutils.h"
 
 namespace Tessary {
 
@@ -12,12 +13,14 @@ ZEND_INI_MH(OnUpdateSuperGlobalsString) {
   return SUCCESS;
 }
 
-// A time limit that would wrap once in milliseconds is refused, rather than become another limit. The engine
-// then keeps the value before, which at start-up is the default.
+// Only a whole number of seconds is taken, and not one that would wrap once in milliseconds: anything else is
+// refused, rather than become another limit. The engine then keeps the value before, which at start-up is the
+// default.
 ZEND_INI_MH(OnUpdateSeconds) {
   (void)mh_arg3, (void)stage;
-  const zend_long seconds = zend_ini_parse_quantity_warn(new_value, entry->name);
-  if (seconds < 0 || seconds > kMaxSeconds) {
+  bool whole = false;
+  const int64_t seconds = YUtils::to_long(view(new_value), &whole);
+  if (!whole || seconds < 0 || seconds > kMaxSeconds) {
     zend_error(E_WARNING,
                "Invalid \"%s\" setting. \"%s\" is not a number of seconds from 0 to " ZEND_LONG_FMT
                ", keeping \"%s\"",

@@ -193,24 +193,28 @@ void Connector::resume_queue(Queue& queue, int32_t timeout) {
 }
 
 // A timeout of T seconds allows 100 x T pauses between the polls, and no more than T seconds in all, however
-// slowly the daemon answers them.
+// slowly the daemon answers them: a poll that is still waiting then gives up.
 void Connector::await_status(Queue& queue, Queue::Status wanted, int32_t timeout) {
   if (timeout < 1) return;
   const bool suspending = wanted == Queue::Status::Suspended;
   proto::IsQueueSuspendedRequest request;
   select(*request.mutable_queue(), queue);
   std::chrono::milliseconds budget(to_milliseconds(timeout));
-  const auto deadline = std::chrono::steady_clock::now() + budget;
+  const YTime::Timestamp deadline = YTime::monotonicClock() + budget;
+  constexpr orvane::rpc::Method kPoll = "orvane.rpc.jobqueue.v1.JobQueueService/IsQueueSuspended";
   do {
-    const auto response = call<proto::IsQueueSuspendedResponse>(
-        "orvane.rpc.jobqueue.v1.JobQueueService/IsQueueSuspended", request);
+    proto::IsQueueSuspendedResponse response;
+    if (const Status status = client_->call(kPoll.id, request, response, deadline); !status.ok()) {
+      if (YTime::monotonicClock() >= deadline) break;
+      fail(error_of(status), status.message);
+    }
     if (response.suspended() == suspending) {
       queue.status = wanted;
       return;
     }
     std::this_thread::sleep_for(kPollInterval);
     budget -= kPollInterval;
-  } while (budget.count() > 0 && std::chrono::steady_clock::now() < deadline);
+  } while (budget.count() > 0 && YTime::monotonicClock() < deadline);
   fail(Error::Timeout,
        fmt::format("Timed out waiting for the queue to be {}", suspending ? "suspended" : "resumed"));
 }

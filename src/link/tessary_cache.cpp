@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <utility>
 
 #include "ycommon/ylogger.h"
 #include "ycommon/yscope.h"
@@ -94,15 +95,20 @@ std::string encode(const Cache::Values& values) {
 // Reads records that may be anything at all. It runs once per configuration, so it needs no buffer.
 class Reader {
  public:
+  enum class Outcome { Whole, CutShort, Refused };
+
   explicit Reader(const YFile& file) : file_(file) {}
 
-  bool read_cache_records(Cache::Values& values) {
+  Outcome read_cache_records(Cache::Values& values) {
+    if (read_namespaces(values)) return Outcome::Whole;
+    return cut_short_ ? Outcome::CutShort : Outcome::Refused;
+  }
+
+ private:
+  // The daemon's configurations always have their count, so a file that ends before it is cut short.
+  bool read_namespaces(Cache::Values& values) {
     uint64_t count = 0;
-    if (!file_.read(offset_, &count, sizeof count)) {
-      YLOG(Debug, "CONF cache is empty");
-      return true;
-    }
-    offset_ += sizeof count;
+    if (!read(count, "read CONF cache number of namespaces")) return false;
     if (count > kMaxNamespaces) {
       YLOG(Warning, "Too many CONF cache namespaces ({})", count);
       return false;
@@ -116,7 +122,6 @@ class Reader {
     return true;
   }
 
- private:
   bool read_entries(Cache::Namespace& entries) {
     uint64_t count = 0;
     if (!read(count, "read CONF cache number of values")) return false;
@@ -188,13 +193,19 @@ class Reader {
   }
 
   bool read(void* data, size_t size, std::string_view what) {
-    if (!file_.read(offset_, data, size)) return failed(what);
-    offset_ += size;
-    return true;
+    if (file_.read(offset_, data, size)) {
+      offset_ += size;
+      return true;
+    }
+    if (errno != ENODATA) return failed(what);
+    YLOG(Debug, "Failed to {} : the file ends before offset {}", what, offset_ + size);
+    cut_short_ = true;
+    return false;
   }
 
   const YFile& file_;
   off_t offset_ = kRecordsOffset;
+  bool cut_short_ = false;
 };
 
 }  // namespace
@@ -237,9 +248,12 @@ bool Cache::create() {
 
 bool Cache::verify_header() {
   Header header;
-  if (!file_.read(0, &header, sizeof header)) return failed("read CONF cache header");
-  if (header == Header()) return true;
-  if (header.magic != Header().magic) {
+  const bool whole = file_.read(0, &header, sizeof header);
+  if (!whole && errno != ENODATA) return failed("read CONF cache header");
+  if (whole && header == Header()) return true;
+  if (!whole) {
+    report_cut();
+  } else if (header.magic != Header().magic) {
     YLOG(Warning, "Invalid CONF cache magic");
   } else {
     YLOG(Info, "CONF cache versions do not match; expected {}, got {}", Header().version, header.version);
@@ -261,37 +275,72 @@ uint32_t Cache::conf_id() const {
   return 0;
 }
 
-bool Cache::get_records(uint32_t& id, Values& values, YTime::Duration patience) {
-  if (!lock_.lock_for_read(patience)) return false;
-  const YScopeExit unlock([&] { lock_.unlock(); });
-  id = conf_id();
-  if (id == 0) return true;
-  if (Header header; !file_.read(0, &header, sizeof header) || header != Header()) {
-    YLOG(Warning, "Invalid CONF cache magic");
-    return disable();
+Cache::Read Cache::get_records(uint32_t& id, Values& values, YTime::Duration patience) {
+  if (!lock_.lock_for_read(patience)) return Read::Failed;
+  Reader::Outcome outcome{};
+  {
+    const YScopeExit unlock([&] { lock_.unlock(); });
+    id = conf_id();
+    if (id == 0) return Read::Done;
+    if (Header header; !file_.read(0, &header, sizeof header) || header != Header()) {
+      YLOG(Warning, "Invalid CONF cache magic");
+      disable();
+      return Read::Failed;
+    }
+    outcome = Reader(file_).read_cache_records(values);
   }
-  return Reader(file_).read_cache_records(values) || disable();
+  if (outcome == Reader::Outcome::Whole) return Read::Done;
+  if (outcome == Reader::Outcome::Refused) {
+    disable();
+    return Read::Failed;
+  }
+  values.clear();
+  report_cut();
+  id = clear_cut_file(id, patience);
+  return Read::CutShort;
+}
+
+// Looks again under the exclusive lock, since another process may have written the file since. Returns the id
+// that the file holds then.
+uint32_t Cache::clear_cut_file(uint32_t id, YTime::Duration patience) {
+  if (!lock_.lock_for_write(patience)) return conf_id();
+  const YScopeExit unlock([&] { lock_.unlock(); });
+  if (Values values;
+      conf_id() == id && Reader(file_).read_cache_records(values) == Reader::Outcome::CutShort) {
+    YLOG(Info, "Clearing the CONF cache");
+    if (!write_header()) disable();
+  }
+  return conf_id();
 }
 
 bool Cache::set_records(uint32_t id, const Values& values) {
   if (!lock_.lock_for_write(kPatience)) return false;
   const YScopeExit unlock([&] { lock_.unlock(); });
-  const uint32_t stored = conf_id();
-  if (stored == id) {
+  if (holds(id)) {
     YLOG(Debug, "CONF cache is already up-to-date with CONF ID = {}", id);
     return true;
   }
-  YLOG(Verbose, "old CACHE ID = {}, new CACHE ID = {}", stored, id);
-  return write_cache_records(id, values) || disable();
+  YLOG(Verbose, "old CACHE ID = {}, new CACHE ID = {}", conf_id(), id);
+  return write_cache_records(id, encode(values)) || disable();
+}
+
+// A file that was cut short after the id holds nothing, whatever its id.
+bool Cache::holds(uint32_t id) const {
+  Values values;
+  return conf_id() == id && Reader(file_).read_cache_records(values) != Reader::Outcome::CutShort;
 }
 
 // The id goes last. Until then it reads as 0, so a writer that fails or dies leaves a file that holds
 // nothing.
-bool Cache::write_cache_records(uint32_t id, const Values& values) {
-  const std::string records = encode(values);
+bool Cache::write_cache_records(uint32_t id, const std::string& records) {
   if (!write_header()) return false;
   if (!file_.write(kRecordsOffset, records)) return failed("flush the CONF cache file");
   return file_.write(kIdOffset, bytes_of(id)) || failed("write CONF ID value");
+}
+
+void Cache::report_cut() {
+  if (!std::exchange(cut_reported_, true))
+    YLOG(Warning, "CONF cache file {} is cut short; the next configuration will replace it", path_);
 }
 
 bool Cache::disable() {

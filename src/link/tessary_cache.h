@@ -1,5 +1,7 @@
 // The file through which the PHP processes of a host share the last configuration; docs/protocol.md has its
-// layout. A failure to open, read or write it turns the cache off for the rest of the process.
+// layout. A failure to open, read or write it turns the cache off for the rest of the process. A file that is
+// cut short, as a full disk or a crash may leave it, is not such a failure: it holds no configuration, and
+// the next one written replaces it.
 //
 // A server's master opens it, and the workers inherit that access. Any thread may call enabled() and
 // conf_id(); for the rest, the threads of a process must take turns.
@@ -32,8 +34,18 @@ class Cache {
   // One read and no lock, so only a hint that get_records() is worth calling. 0 when there is none.
   uint32_t conf_id() const;
 
-  // These also fail, and then leave the cache on, when another process keeps the lock.
-  bool get_records(uint32_t& id, Values& values, YTime::Duration patience);
+  enum class Read {
+    // `id` and `values` are what the file holds; an id of 0 has no values.
+    Done,
+    // Another process keeps the lock, or the cache has turned itself off.
+    Failed,
+    // The file is cut short, and holds no configuration. It is cleared unless another process keeps the lock;
+    // `id` is what it holds after that.
+    CutShort,
+  };
+  Read get_records(uint32_t& id, Values& values, YTime::Duration patience);
+
+  // Also fails, and then leaves the cache on, when another process keeps the lock.
   bool set_records(uint32_t id, const Values& values);
 
  private:
@@ -41,13 +53,18 @@ class Cache {
   bool create();
   bool verify_header();
   bool write_header();
-  bool write_cache_records(uint32_t id, const Values& values);
+  bool write_cache_records(uint32_t id, const std::string& records);
+  bool holds(uint32_t id) const;
+  uint32_t clear_cut_file(uint32_t id, YTime::Duration patience);
+  void report_cut();
   bool disable();
 
   std::string path_;
   YSharedReadWriteLock lock_;
   YFile file_;
   std::atomic<bool> enabled_ = true;
+  // Once is enough for a process.
+  bool cut_reported_ = false;
 };
 
 }  // namespace Tessary

@@ -78,11 +78,22 @@ uint32_t Config::id() {
   return id_;
 }
 
-// True when the file held another configuration.
+// True when the file held another configuration. One that is cut short is none, so the daemon's push is
+// applied and written over it; it is not read again until its id changes.
 bool Config::load(YTime::Duration patience) {
   uint32_t id = 0;
   Cache::Values values;
-  if (!cache_.enabled() || !cache_.get_records(id, values, patience) || id == 0) return false;
+  if (!cache_.enabled()) return false;
+  switch (cache_.get_records(id, values, patience)) {
+    case Cache::Read::Done:
+      break;
+    case Cache::Read::Failed:
+      return false;
+    case Cache::Read::CutShort:
+      file_id_ = id;
+      return false;
+  }
+  if (id == 0) return false;
   const bool differs = id != id_;
   if (differs) replace(id, std::move(values));
   file_id_ = id;

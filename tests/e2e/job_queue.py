@@ -2,7 +2,6 @@
 
 import json
 import threading
-import time
 
 import zmq
 from orvane.rpc.jobqueue.v1 import jobqueue_pb2 as jq
@@ -55,6 +54,7 @@ class Peer:
         """`delays` holds the seconds that the answer to a method waits."""
         self.answers = {"GetDefaultQueue": [{"queue": queue(7)}]} | answers
         self.delays = delays or {}
+        self._closing = threading.Event()
         self.calls = []
         self._context = zmq.Context()
         self._socket = self._context.socket(zmq.ROUTER)
@@ -66,6 +66,7 @@ class Peer:
         return self
 
     def __exit__(self, *_):
+        self._closing.set()
         self._context.term()
         self._thread.join()
 
@@ -97,7 +98,7 @@ class Peer:
     def _answer(self, call):
         method = METHODS[call.method_id]
         self.calls.append((method, call.payload))
-        time.sleep(self.delays.get(method, 0))
+        self._closing.wait(self.delays.get(method, 0))
         answers = self.answers.get(method, [b""])
         answer = answers.pop(0) if len(answers) > 1 else answers[0]
         if isinstance(answer, dict):

@@ -188,12 +188,18 @@ def test_waiting_for_a_queue(cli):
     assert [len(peer.requests(method)) for method in ["SuspendQueue", "ResumeQueue"]] == [1, 2]
 
 
-def test_a_daemon_that_answers_each_poll_slowly(cli):
-    with Peer(delays={"IsQueueSuspended": 0.2}) as peer:
-        check(cli, [("[$queue->suspend(1), hrtime(true) < $started + 2e9]",
-                     "Timeout Queue::suspend(): Timed out waiting for the queue to be suspended"),
-                    ("hrtime(true) < $started + 2e9", True)], connect(peer.endpoint) + "$started = hrtime(true);")
-    assert len(peer.requests("IsQueueSuspended")) <= 6
+@pytest.mark.parametrize("method, delay, suspended, outcome", [
+    ("suspend", 2.5, False, "Timeout Queue::suspend(): Timed out waiting for the queue to be suspended"),
+    ("resume", 6, True, "Timeout Queue::resume(): Timed out waiting for the queue to be resumed"),
+    # A poll that is answered within the time left counts.
+    ("suspend", 0.6, True, [None, 1]),
+])
+def test_a_daemon_that_answers_each_poll_slowly(cli, method, delay, suspended, outcome):
+    """The wait ends at its timeout, however long the poll would take."""
+    with Peer(delays={"IsQueueSuspended": delay}, IsQueueSuspended=[{"suspended": suspended}]) as peer:
+        check(cli, [(f"[$queue->{method}(1), $queue->getStatus()]", outcome), ("hrtime(true) - $started < 1.5e9", True)],
+              connect(peer.endpoint) + "$started = hrtime(true);")
+    assert len(peer.requests("IsQueueSuspended")) == 1
 
 
 def test_odd_jobs_from_the_daemon(cli):
@@ -251,12 +257,14 @@ def test_the_memory_limit_strikes_inside_a_method(cli):
 SETTING = "orvane.jobqueue.daemon_connection_timeout"
 
 
-def test_a_time_limit_whose_milliseconds_do_not_fit_is_refused(cli):
-    for value, kept in [("-1", "3"), ("2147484", "3"), ("4294968", "3"), ("2147483", "2147483"), ("0", "0")]:
+def test_a_time_limit_that_is_not_whole_seconds_in_range_is_refused(cli):
+    """Refused whole: neither read up to where it stops being a number, nor wrapped once in milliseconds."""
+    refused = ["-1", "2147484", "4294968", "abc", "", "2.5", "1e1", "3s", "0x10", "9" * 30]
+    for value, kept in [(value, "3") for value in refused] + [("2147483", "2147483"), ("0", "0"), ("007", "007")]:
         result = cli.cli(f"echo ini_get('{SETTING}');", f"-d{SETTING}={value}")
         warning = (f'\nWarning: Invalid "{SETTING}" setting. "{value}" is not a number of seconds from 0 to 2147483,'
                    f' keeping "3" in Unknown on line 0\n')
-        assert result.stdout == (warning if kept != value else "") + kept
+        assert result.stdout == (warning if kept != value else "") + kept, value
 
 
 def test_a_daemon_that_never_answers(cli):

@@ -13,6 +13,16 @@ def site():
         yield site
 
 
+# A refused method in PHP, and as the message shows it.
+METHOD_TEXTS = [
+    (r'"post\r\nHost: x"', r"post\r\nHost: x"),
+    (r'"\t\1\33\177"', r"\t\x01\x1b\x7f"),
+    ("str_repeat('m', 64)", "m" * 64),
+    ("str_repeat('m', 65)", "m" * 64 + "..."),
+    (r'str_repeat("\n", 100000)', r"\n" * 64 + "..."),
+]
+
+
 def test_job_definitions(site):
     check(site, [
         ("getters($cli->setName('n')->setEnv('A', '1')->setEnv('B', '2')->setEnv('A', '3'))",
@@ -32,6 +42,10 @@ def test_job_definitions(site):
         # Both refuse what follows a NUL byte, and show the byte.
         (f'new HTTPJob({URL}, "put\\0x")', "InvalidArgument HTTPJob::__construct(): Invalid $method 'put\\0x'"),
         ('$http->setMethod("put\\0x")', "InvalidArgument HTTPJob::setMethod(): Invalid $method 'put\\0x'"),
+        # Other control bytes are shown escaped too, and a long text is cut.
+        *[(call.format(text), f"InvalidArgument HTTPJob::{name}(): Invalid $method '{shown}'")
+          for call, name in [("$http->setMethod({})", "setMethod"), (f"new HTTPJob({URL}, {{}})", "__construct")]
+          for text, shown in METHOD_TEXTS],
         ("new HTTPJob('', 'put', 3)", "InvalidMethod HTTPJob::__construct(): Invalid $contentType value"),
         ("$http->__construct('', 'put', 1)", "InvalidArgument HTTPJob::__construct(): Not a valid url"),
         ("array_slice(getters($http), 1, 3)", ["http://example.test/", "post", 0]),

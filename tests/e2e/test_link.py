@@ -12,6 +12,7 @@ import time
 
 import pytest
 from harness import BUILD, wait_until
+from harness.rules import monitoring, rule
 
 LIFE = ["PhpService/RequestStart", "PhpService/RequestEnd"]
 CONFIG_ID = "usleep($_GET['wait'] ?? 0); echo getmypid(), ' ', orvaneinfo(ORVANE_INFO_ARRAY | ORVANE_INFO_NO_PING)['config_id'];"
@@ -75,6 +76,31 @@ def test_broken_cache_file_costs_only_the_cache(start, content):
     site.server.start()
     site.push({"a": {"b": 1}})
     assert site.run("echo 'served';").text == "served"
+
+
+@pytest.mark.parametrize("sapi", ["cgi", "fpm"])
+def test_a_cache_file_cut_anywhere_costs_at_most_the_first_request(start, sapi):
+    """As a full disk or a crash may leave it. Each cut is found at the start of a process: under FPM by the master,
+    under CGI by the process of the request. FPM's workers, of another user, write through what they inherit."""
+    user = {"user": "nobody"} if sapi == "fpm" and os.geteuid() == 0 else {}
+    site = start(sapi, config=monitoring(rule("custom", "Custom Event")), **user)
+    cache = site.directory / ".orvane_config_cache"
+    whole = cache.read_bytes()
+    page = site.script("echo monitor_custom_event('cut', 'short', [], 1);")
+    for length in range(len(whole)):
+        site.server.stop()
+        with cache.open("r+b") as file:
+            file.truncate(length)
+        site.server.start()
+        site.get(page)
+        wait_until(lambda: cache.read_bytes() == whole, f"the file cut at {length} to be whole again")
+        events = site.visit(page).report.messages("MonitorService/Notify")
+        assert [event["rule_name"] for event in events] == ["Custom Event"], length
+    # A bare header, or a part of the id, is no id at all; every other cut is reported once.
+    damaged = [length for length in range(len(whole)) if not 8 <= length < 12]
+    warning = f"CONF cache file {cache} is cut short; the next configuration will replace it"
+    assert site.log("WARNING").count(warning) == len(damaged)
+    assert "CONF cache disabled" not in site.log()
 
 
 class Babbler:

@@ -28,10 +28,14 @@ void fuzz(std::string_view input) {
   Tessary::Cache cache(folder.path, "cache");
   uint32_t id = 0;
   Tessary::Cache::Values values;
-  if (!cache.enabled() || !cache.get_records(id, values, {}) || id == 0) return;
+  using Read = Tessary::Cache::Read;
+  const Read read = cache.enabled() ? cache.get_records(id, values, {}) : Read::Failed;
+  // With no other process about, a file that is cut short is cleared at once.
+  if (read == Read::CutShort) FUZZ_CHECK(id == 0 && values.empty() && cache.conf_id() == 0);
+  if (read != Read::Done || id == 0) return;
 
   const uint32_t next = id % 1000 + 1;
   Tessary::Cache::Values again;
-  FUZZ_CHECK(cache.set_records(next, values) && cache.get_records(id, again, {}));
+  FUZZ_CHECK(cache.set_records(next, values) && cache.get_records(id, again, {}) == Read::Done);
   FUZZ_CHECK(id == next && again.size() == values.size());
 }

@@ -20,11 +20,39 @@ using HttpContentType = JobDefinition::HttpContentType;
 // By HttpMethod.
 constexpr const char* kMethodNames[] = {"get", "post", "put", "undef"};
 
+// A refused text as a message shows it: a long one cut, and its control bytes escaped, so that it can neither
+// flood a log nor forge its lines.
+std::string shown(std::string_view text) {
+  constexpr size_t kShownBytes = 64;
+  std::string out;
+  for (const char c : text.substr(0, kShownBytes)) {
+    const auto byte = static_cast<unsigned char>(c);
+    switch (c) {
+      case '\0':
+        out += "\\0";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      default:
+        out += byte < 0x20 || byte == 0x7f ? fmt::format("\\x{:02x}", byte) : std::string(1, c);
+    }
+  }
+  if (text.size() > kShownBytes) out += "...";
+  return out;
+}
+
 HttpMethod parse_method(std::string_view text) {
   for (const HttpMethod method : {HttpMethod::Get, HttpMethod::Post, HttpMethod::Put}) {
     if (YUtils::equals_ignore_case(text, kMethodNames[static_cast<size_t>(method)])) return method;
   }
-  throw Exception(Error::InvalidArgument, fmt::format("Invalid $method '{}'", text));
+  throw Exception(Error::InvalidArgument, fmt::format("Invalid $method '{}'", shown(text)));
 }
 
 HttpContentType parse_content_type(zend_long number) {

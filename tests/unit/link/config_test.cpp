@@ -79,22 +79,17 @@ TEST_F(ConfigTest, EveryTypeSurvivesARestart) {
 }
 
 TEST_F(ConfigTest, DamagedFileGivesNoConfiguration) {
-  struct Case {
-    std::string content;
-    bool stays_on;
-  };
   const auto patched = [](size_t at, const std::string& bytes) {
     return std::string(kStored).replace(at, bytes.size(), bytes);
   };
-  std::vector<Case> cases = {
+  const struct {
+    std::string content;
+    bool stays_on;
+  } cases[] = {
       {patched(0, "X"), true},          {patched(6, "\2"), true},
       {patched(8, "\0"s), true},        {patched(12, "\xe9\3"), false},
-      {patched(35, "\x11\x27"), false}, {patched(57, std::string(8, '\xff')), false},
+      {patched(35, "\x11\x27"), false}, {patched(57, std::string(8, '\xff')), true},
   };
-  // One that ends before its namespace count is not damaged: it holds no values.
-  for (size_t size = 0; size < kStored.size(); size = size == 11 ? 20 : size + 1) {
-    cases.push_back({kStored.substr(0, size), size >= 8 && size < 12});
-  }
   for (const auto& [content, stays_on] : cases) {
     SCOPED_TRACE(testing::PrintToString(content));
     write_file(file_, content);
@@ -109,20 +104,48 @@ TEST_F(ConfigTest, DamagedFileGivesNoConfiguration) {
   EXPECT_EQ(log_.count("Too many CONF cache values (10001)"), 1);
 }
 
-TEST_F(ConfigTest, FileThatEndsBeforeItsRecordsHoldsItsIdAndNoValues) {
-  std::string committed = kStored;
-  committed[8] = '\10';
-  for (size_t size = 12; size < 20; ++size) {
+// Whatever a full disk or a crash leaves must cost no more than a missing file.
+TEST_F(ConfigTest, FileCutAnywhereHoldsNothingAndTheNextCommitWritesItWhole) {
+  const auto reports = [&] {
+    return log_.count(fmt::format("CONF cache file {} is cut short", file_), YLogger::Level::Warning);
+  };
+  std::string later = kStored;
+  later[8] = '\11';
+  for (size_t size = 0; size < kStored.size(); ++size) {
     SCOPED_TRACE(size);
     write_file(file_, kStored.substr(0, size));
+    const size_t before = reports();
     Config& config = start();
-    EXPECT_EQ(config.id(), 7);
+    EXPECT_EQ(config.id(), 0);
     EXPECT_EQ(rules(), "");
-    commit(8, "[]");
-    EXPECT_EQ(read_file(file_), committed);
+    // A bare header, or a part of the id, is only no id at all.
+    EXPECT_EQ(reports(), before + (size < 8 || size >= 12));
+    write_file(file_, later.substr(0, 40));
+    EXPECT_EQ(fresh_id(), 0);
+    EXPECT_EQ(reports(), before + 1) << "once a process";
+    commit(7, "[]");
+    EXPECT_EQ(config.id(), 7);
+    EXPECT_EQ(read_file(file_), kStored);
   }
-  EXPECT_EQ(log_.count("CONF cache is empty", YLogger::Level::Debug), 8);
-  EXPECT_EQ(log_.count("", YLogger::Level::Warning) + log_.count("", YLogger::Level::Error), 0);
+  EXPECT_EQ(log_.count("CONF cache disabled"), 0);
+}
+
+TEST_F(ConfigTest, CutFileThatAnotherProcessKeepsFromClearingIsReplacedByTheSameId) {
+  write_file(file_, kStored.substr(0, 30));
+  Child reader([&] {
+    YSharedReadWriteLock lock(file_ + ".lock");
+    lock.lock_for_read({});
+    raise(SIGSTOP);
+  });
+  ASSERT_TRUE(WIFSTOPPED(reader.wait(WUNTRACED)));
+  Config& config = start();
+  EXPECT_EQ(config.id(), 0);
+  EXPECT_EQ(fresh_id(), 0);
+  EXPECT_EQ(read_file(file_), kStored.substr(0, 30));
+  EXPECT_EQ(log_.count("Failed to read CONF cache string", YLogger::Level::Debug), 1) << "read once only";
+  reader.end(SIGKILL);
+  commit(7, "[]");
+  EXPECT_EQ(read_file(file_), kStored);
 }
 
 TEST_F(ConfigTest, PlantedFileIsNeitherReadNorWritten) {
