@@ -11,24 +11,25 @@ namespace {
 
 namespace lumo = orvane::rpc::lumo::v1;
 
-// Encoding can run PHP code, which must find the arrays shared and so change only copies of them.
-YVal hold(zval* value) {
+// Encoding runs no code, so the values are only read: a reference taken and dropped would leave them in the
+// cycle collector's buffer.
+zval* dereferenced(zval* value) {
   ZVAL_DEREF(value);
-  return YVal(value);
+  return value;
 }
 
-void append_item(lumo::Storage& message, const zend_string* key, const YVal& rows) {
+void append_item(lumo::Storage& message, const zend_string* key, const zval* rows) {
   if (!key) {
     YLOG(Warning, "Failed to store $storage item. Storage key shall be a string");
     return;
   }
-  if (rows.type() != IS_ARRAY) {
+  if (Z_TYPE_P(rows) != IS_ARRAY) {
     YLOG(Warning, "Cannot store an item with key '{}'. Item shall be an array", Tessary::view(key));
     return;
   }
   lumo::StorageData& data = *message.add_data();
   data.set_key(ZSTR_VAL(key), ZSTR_LEN(key));
-  YentArray(Z_ARRVAL_P(rows.get())).for_each([&](zend_long, const zend_string*, zval* row) {
+  YentArray(Z_ARRVAL_P(rows)).for_each([&](zend_long, const zend_string*, zval* row) {
     if (std::optional<std::string> json = Tessary::to_json(row)) data.add_rows(std::move(*json));
   });
 }
@@ -98,12 +99,12 @@ LumoStorage::~LumoStorage() {
 }
 
 void LumoStorage::report(const LumoRequest& request, const std::string& plugin_name) const {
-  const YVal items = hold(get());
-  if (items.type() != IS_ARRAY) {
+  const zval* items = dereferenced(get());
+  if (Z_TYPE_P(items) != IS_ARRAY) {
     YLOG(Warning, "Failed to store $storage content. $storage shall be an array");
     return;
   }
-  if (zend_hash_num_elements(Z_ARRVAL_P(items.get())) == 0) {
+  if (zend_hash_num_elements(Z_ARRVAL_P(items)) == 0) {
     YLOG(Verbose, "Ignored empty $storage variable");
     return;
   }
@@ -111,8 +112,8 @@ void LumoStorage::report(const LumoRequest& request, const std::string& plugin_n
   lumo::NotifyRequest message;
   lumo::Storage& storage = *message.mutable_storage();
   storage.set_plugin_name(plugin_name);
-  YentArray(Z_ARRVAL_P(items.get())).for_each([&](zend_long, const zend_string* key, zval* rows) {
-    append_item(storage, key, hold(rows));
+  YentArray(Z_ARRVAL_P(items)).for_each([&](zend_long, const zend_string* key, zval* rows) {
+    append_item(storage, key, dereferenced(rows));
   });
   request.notify("LUMO_STORAGE", message);
 }

@@ -8,7 +8,6 @@
 #include "core/tessary_settings.h"
 #include "link/tessary_config.h"
 #include "ycommon/ylogger.h"
-#include "ycommon/yscope.h"
 
 namespace Monitor {
 
@@ -112,8 +111,7 @@ bool Request::evaluate(const Rules& rules, const Decide& decide, const Report& r
   for (const Rule* rule : rules) {
     const Decision decision = decide(*rule);
     if (!decision.fired) continue;
-    fired = firing_ = true;
-    const YScopeExit done([this] { firing_ = false; });
+    fired = true;
     if (decision.code_trace) request_trace();
     report(*rule);
     store_event(rule->name);
@@ -147,8 +145,6 @@ void Request::onPhpError(const Tessary::PhpError& error) {
 }
 
 bool Request::custom_event(std::string_view rule_name, const CustomEvent& event) {
-  // The script would not have made this call but for us, and answering it could go on for ever.
-  if (firing_) return false;
   const bool fired = evaluate(
       active(EventType::Custom), [&](const Rule& rule) { return rule.eval_custom_event(rule_name); },
       [&](const Rule& rule) { reporter_.custom_event(rule, event); });

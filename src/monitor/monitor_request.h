@@ -68,8 +68,6 @@ class Request {
   std::vector<EarlyError> early_errors_;
   bool activated_ = false;
   bool reporting_ = false;
-  // A rule is firing. The event and the request details can run script code: a jsonSerialize method.
-  bool firing_ = false;
 };
 
 }  // namespace Monitor

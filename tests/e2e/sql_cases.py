@@ -100,7 +100,7 @@ CASES = {
         """, f"""
         1/- SELECT 0: SELECT NULL
         1/- SELECT 0: SELECT 'Array'
-        1/- SELECT 0: SELECT 'noisy'
+        1/- SELECT 0: SELECT 'Object(Noisy)'
         1/- SELECT 0: SELECT '\\xff''\0hidden'
         1/- SELECT 0: SELECT 'Resource id #...
         1/- SELECT 0: SELECT '{"x" * 1015}...cut...'

@@ -102,11 +102,11 @@ def serializing(body):
     ("$loop = [1]; $loop[] = &$loop; fail($loop)", [{0: 1, 1: ...}]),
     ("$self = new stdClass; $self->self = $self; fail($self, fopen('php://memory', 'r'), fn () => 1)", [OPAQUE] * 3),
     ("fail(new class { public $a = \"\\xff\"; private $hidden = 1; })", [("json", r'{"a":"\ufffd"}')]),
-    (serializing("return [1]"), [("json", "[1]"), 1]),
+    (serializing("return [1]"), [OPAQUE, 1]),
     (serializing("throw new Exception"), [OPAQUE, 1]),
     (serializing("exit(3)"), [OPAQUE, 1]),
     (serializing("eval('function fail() {}')"), [OPAQUE, 1]),
-    (serializing("fail(); return monitor_custom_event('t', 'x', new S)"), [("json", "false"), 1]),
+    (serializing("fail(); return monitor_custom_event('t', 'x', new S)"), [OPAQUE, 1]),
     ("password_verify('secret', 'hash')", [OPAQUE, "hash"]),
     ("function throwing(&$a, #[SensitiveParameter] $b, $c, #[SensitiveParameter] ...$d) { throw new Exception; }"
      "try { $a = 1; throwing($a, 'secret', (object) [3], 'secret', 'secret'); echo 'lost'; } catch (Exception) {}",

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <span>
 
-#include "core/php/engine_json.h"
 #include "core/php/tessary_convert.h"
 #include "lumo/sql/lumo_sql_dsn.h"
 #include "ycommon/yutils.h"
@@ -43,14 +42,6 @@ bool names_a_secret(std::string_view name) {
 std::string_view parameter_name(const zend_function& function, uint32_t index) {
   const bool named = ZEND_USER_CODE(function.type) && index < function.op_array.num_args;
   return named ? view(function.op_array.arg_info[index].name) : std::string_view();
-}
-
-// Whether encoding it reads its properties and does nothing else.
-bool is_plain(zend_object* object) {
-  const zend_object_handlers& handlers = *object->handlers;
-  return !handlers.get_properties_for && handlers.get_properties == zend_std_get_properties &&
-         object->ce->num_hooked_props == 0 && !zend_object_is_lazy(object) &&
-         !instanceof_function(object->ce, php_json_serializable_ce);
 }
 
 // Writes values in the forms of Tessary::to_proto_yval, as far as the allowance goes.
@@ -156,9 +147,9 @@ class ArgumentWriter {
       case IS_STRING:
         return fits(view(Z_STR_P(value)));
       case IS_ARRAY:
-        return elements_fit(Z_ARRVAL_P(value), false, depth);
+        return elements_fit(Z_ARRVAL_P(value), depth);
       case IS_OBJECT:
-        return is_plain(Z_OBJ_P(value)) && properties_fit(Z_OBJ_P(value), depth);
+        return object_fits(Z_OBJ_P(value), depth);
       default:
         return true;
     }
@@ -173,27 +164,21 @@ class ArgumentWriter {
     return depth < kMaxDepth && fits(name) && !is_secret(name, value) && fits(value, depth + 1);
   }
 
-  bool elements_fit(zend_array* array, bool only_public, int depth) {
+  bool elements_fit(zend_array* array, int depth) {
     zend_string* name = nullptr;
     zval* value = nullptr;
     ZEND_HASH_FOREACH_STR_KEY_VAL_IND(array, name, value) {
-      if (only_public && view(name).starts_with('\0')) continue;
       if (!member_fits(view(name), value, depth)) return false;
     }
     ZEND_HASH_FOREACH_END();
     return true;
   }
 
-  // Asking the engine for the properties would make it build a table that the object then keeps.
-  bool properties_fit(zend_object* object, int depth) {
-    if (object->properties) return elements_fit(object->properties, true, depth);
-    for (int i = 0; i < object->ce->default_properties_count; ++i) {
-      const zend_property_info* info = object->ce->properties_info_table[i];
-      zval* value = OBJ_PROP_NUM(object, i);
-      if (!info || !(info->flags & ZEND_ACC_PUBLIC) || Z_ISUNDEF_P(value)) continue;
-      if (!member_fits(view(info->name), value, depth)) return false;
-    }
-    return true;
+  bool object_fits(zend_object* object, int depth) {
+    const auto member = [&](zend_ulong, const zend_string* name, zval* value) {
+      return member_fits(view(name), value, depth);
+    };
+    return Tessary::is_plain(object) && Tessary::for_each_public_property(object, member);
   }
 
   static bool is_secret(std::string_view name, zval* value) {
