@@ -125,9 +125,7 @@ F = "function f() { echo 'f'; } function g() { echo 'g'; }"
         echo json_encode([(new LumoPlugin('off'))->isEnabled(), $p->traceFunction('f', null, null),
             $p->traceFunction('f', say('<'), null), $p->traceFunction('\\\\f', say('x'), null), $p->hasTraceFunction('\\\\f'),
             $p->untraceFunction('g'), $p->untraceFunction('\\\\f'), $p->hasTraceFunction('f')]);""", "f();",
-        "[false,false,true,false,true,false,true,false]f",
-        ["Adding a traced function without callables", "The function f is already traced", "The function g is not traced"],
-        id="refusals"),
+        "[false,false,true,false,true,false,true,false]f", [], id="refusals"),
     pytest.param("""$p->setEnabled(false); $p->setEnabledAfter('\\\\f'); $GLOBALS['p'] = $p;
         $p->traceFunction('f', say('<'), say('>'));""", "f(); f(); $p->setEnabled(false); f(); f(); $p->setEnabled(); f();",
         "f<f>ff<f>", [], id="enabled once, after a call"),
@@ -138,7 +136,7 @@ F = "function f() { echo 'f'; } function g() { echo 'g'; }"
     pytest.param("""$p->traceFunction('f', function () use ($p) {
             $p->untraceFunction('f'); echo (int) $p->traceFunction('f', say('x'), null);
             for ($i = 0; $i < 100; $i++) (new LumoPlugin("n$i", $i == 99))->traceFunction('f', say('new'), null);
-        }, say('>'));""", "f(); f();", "0f>newf", ["The function f has been traced and callables are still active"],
+        }, say('>'));""", "f(); f();", "0f>newf", [],
         id="changed by its own callable"),
     pytest.param("""class Own { function __construct($p) { $p->traceFunction('f', [$this, 'hidden'], [$this, 'magic']); }
             private function hidden() { echo '<'; } function __call($name, $arguments) { echo $name; } }
