@@ -149,6 +149,10 @@ F = "function f() { echo 'f'; } function g() { echo 'g'; }"
     pytest.param("$p->traceFunction('f', fn () => eval('class Bad extends Closure {}'), say('>'));", "f(); g();", "f>g",
         ["PHP call-back for f failed: Class Bad cannot extend final class Closure"],
         id="fatal error in a callable"),
+    pytest.param("""$p->traceFunction('f', function () {
+            ob_start(fn () => eval('class Bad extends Closure {}')); echo 'lost'; }, say('>'));""", "f(); g();", "f>g",
+        ["PHP call-back for f failed: Class Bad cannot extend final class Closure"],
+        id="fatal error in the handler of a buffer that a callable leaves"),
     pytest.param("""$p->traceFunction('f', say('<'), null); $other = new LumoPlugin('other', true); $copy = clone $p;
         $p->dynamic = 1; $other->_objectData = $p->_objectData; $p->_objectData = fopen('php://memory', 'r');
         foreach ([$copy, $other, $p] as $inert) echo (int) $inert->isEnabled(), (int) $inert->traceFunction('g', say('x'), null);

@@ -105,6 +105,11 @@ class OutputBuffers {
 
   bool started() const { return php_output_get_level() > level_; }
 
+  // For the innermost buffer that the scope started, whose handler bailed out: it is to end without running.
+  void disable_started() const {
+    if (started()) OG(active)->flags |= PHP_OUTPUT_HANDLER_DISABLED;
+  }
+
   // Ends, as the script's own end would, the buffers that the scope started, which passes their output on.
   // Runs their handlers, so it is guarded. Not while a handler runs: the engine would give up all output.
   void end_started() const {
@@ -202,6 +207,8 @@ class EngineState {
     EG(vm_stack_end) = stack_end_;
     EG(flags) = flags_;
     EG(error_reporting) = error_reporting_;
+    // Left set, it would have the engine give up all output at the next write.
+    OG(running) = output_handler_;
     CG(unclean_shutdown) = unclean_shutdown_;
     compiler_.restore();
     gc_protect(gc_protected_);
@@ -221,6 +228,7 @@ class EngineState {
   zval* const stack_end_ = EG(vm_stack_end);
   const uint8_t flags_ = EG(flags);
   const int error_reporting_ = EG(error_reporting);
+  php_output_handler* const output_handler_ = OG(running);
   const bool unclean_shutdown_ = CG(unclean_shutdown);
   const CompilerState compiler_{};
   const bool gc_protected_ = gc_protected();
@@ -276,11 +284,13 @@ GuardResult guarded(Body body) {
       result.outcome = Outcome::BailedOut;
       state.restore();
     }
-    if (output.started() && bails_out([&] {
-          output.end_started();
-          take_exceptions(result);
-        })) {
+    while (output.started() && bails_out([&] {
+             output.end_started();
+             take_exceptions(result);
+           })) {
+      result.outcome = Outcome::BailedOut;
       state.restore();
+      output.disable_started();
     }
   }
   LumoLogPhpSink::schedule();
