@@ -65,23 +65,34 @@ template <typename Element>
 class EmptyStack {
  public:
   explicit EmptyStack(zend_stack& stack) : stack_(stack), saved_(stack) {
-    zend_stack_init(&stack, stack.size);
+    // As the engine's own initialisation, which allocates nothing until a push. An empty stack can stay.
+    if (saved_.top) {
+      stack.top = 0;
+      stack.max = 0;
+      stack.elements = nullptr;
+    }
   }
   EmptyStack(const EmptyStack&) = delete;
   EmptyStack& operator=(const EmptyStack&) = delete;
 
   ~EmptyStack() {
+    if (stack_.top) release();
+    if (saved_.top) {
+      if (stack_.elements) zend_stack_destroy(&stack_);
+      stack_ = saved_;
+    }
+  }
+
+ private:
+  void release() {
     // One by one: releasing a handler can run a destructor, which can push again.
-    while (!zend_stack_is_empty(&stack_)) {
+    while (stack_.top) {
       [[maybe_unused]] Element element = *static_cast<Element*>(zend_stack_top(&stack_));
       zend_stack_del_top(&stack_);
       if constexpr (std::is_same_v<Element, zval>) zval_ptr_dtor(&element);
     }
-    zend_stack_destroy(&stack_);
-    stack_ = saved_;
   }
 
- private:
   zend_stack& stack_;
   const zend_stack saved_;
 };
@@ -97,13 +108,13 @@ class OutputBuffers {
   OutputBuffers& operator=(const OutputBuffers&) = delete;
 
   ~OutputBuffers() {
-    if (innermost_ && php_output_get_level() >= level_ &&
-        static_cast<php_output_handler**>(zend_stack_base(&OG(handlers)))[level_ - 1] == innermost_) {
+    if (innermost_ && level() >= level_ &&
+        static_cast<php_output_handler**>(OG(handlers).elements)[level_ - 1] == innermost_) {
       innermost_->flags |= abilities_;
     }
   }
 
-  bool started() const { return php_output_get_level() > level_; }
+  bool started() const { return level() > level_; }
 
   // For the innermost buffer that the scope started, whose handler bailed out: it is to end without running.
   void disable_started() const {
@@ -123,7 +134,10 @@ class OutputBuffers {
   static constexpr int kAbilities =
       PHP_OUTPUT_HANDLER_CLEANABLE | PHP_OUTPUT_HANDLER_FLUSHABLE | PHP_OUTPUT_HANDLER_REMOVABLE;
 
-  const int level_ = php_output_get_level();
+  // What php_output_get_level() answers.
+  static int level() { return OG(active) ? OG(handlers).top : 0; }
+
+  const int level_ = level();
   php_output_handler* const innermost_ = level_ ? OG(active) : nullptr;
   const int abilities_ = innermost_ ? innermost_->flags & kAbilities : 0;
 };
