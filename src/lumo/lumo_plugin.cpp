@@ -58,16 +58,16 @@ void LumoPlugin::unlink() const {
 bool LumoPlugin::traceFunction(std::string_view function, LumoPhpCallback enter, LumoPhpCallback leave) {
   YLOG(Debug, "LumoPlugin::traceFunction({})", function);
   if (!enter && !leave) {
-    YLOG(Warning, "Adding a traced function without callables");
+    YLOG(Info, "Adding a traced function without callables");
     return false;
   }
   const std::string key(unrooted(function));
   if (traced_.contains(key)) {
-    YLOG(Warning, "The function {} is already traced", key);
+    YLOG(Info, "The function {} is already traced", key);
     return false;
   }
   if (const auto old = untraced_.find(key); old != untraced_.end() && !old->second.expired()) {
-    YLOG(Warning, "The function {} has been traced and callables are still active", key);
+    YLOG(Info, "The function {} has been traced and callables are still active", key);
     return false;
   }
   const auto trace = std::make_shared<LumoTracedFunction>(
@@ -84,7 +84,7 @@ bool LumoPlugin::untraceFunction(std::string_view function) {
   // Taken out first: letting go of the callables can run a destructor that comes back here.
   const auto entry = traced_.extract(key);
   if (!entry) {
-    YLOG(Warning, "The function {} is not traced", key);
+    YLOG(Info, "The function {} is not traced", key);
     return false;
   }
   untraced_[key] = entry.mapped();

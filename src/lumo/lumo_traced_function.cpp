@@ -81,7 +81,12 @@ LumoPhpCallback::~LumoPhpCallback() {
 
 void LumoPhpCallback::operator()(const zval* context, const zval* storage) const {
   zval arguments[] = {*context, *storage};
+  // The callable's frame lets go of its copies of what it captured and of its static variables, which would
+  // leave them, and each value that the callable drops, among the cycle collector's roots; and a collection
+  // that they set off would destroy the page's garbage here, at a time of ours. A bailout restores the flag.
+  const bool was_protected = gc_protect(true);
   zend_call_known_fcc(&callable_, nullptr, std::size(arguments), arguments, nullptr);
+  gc_protect(was_protected);
 }
 
 LumoStorage::LumoStorage() {

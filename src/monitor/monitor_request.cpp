@@ -148,7 +148,8 @@ bool Request::custom_event(std::string_view rule_name, const CustomEvent& event)
   const bool fired = evaluate(
       active(EventType::Custom), [&](const Rule& rule) { return rule.eval_custom_event(rule_name); },
       [&](const Rule& rule) { reporter_.custom_event(rule, event); });
-  if (!fired) YLOG(Warning, "No Monitoring Custom Event with the name \"{}\"", rule_name);
+  // Pages fire their events whether or not the daemon has a rule for them; the caller gets false.
+  if (!fired) YLOG(Debug, "No Monitoring Custom Event with the name \"{}\"", rule_name);
   return fired;
 }
 

@@ -125,9 +125,7 @@ F = "function f() { echo 'f'; } function g() { echo 'g'; }"
         echo json_encode([(new LumoPlugin('off'))->isEnabled(), $p->traceFunction('f', null, null),
             $p->traceFunction('f', say('<'), null), $p->traceFunction('\\\\f', say('x'), null), $p->hasTraceFunction('\\\\f'),
             $p->untraceFunction('g'), $p->untraceFunction('\\\\f'), $p->hasTraceFunction('f')]);""", "f();",
-        "[false,false,true,false,true,false,true,false]f",
-        ["Adding a traced function without callables", "The function f is already traced", "The function g is not traced"],
-        id="refusals"),
+        "[false,false,true,false,true,false,true,false]f", [], id="refusals"),
     pytest.param("""$p->setEnabled(false); $p->setEnabledAfter('\\\\f'); $GLOBALS['p'] = $p;
         $p->traceFunction('f', say('<'), say('>'));""", "f(); f(); $p->setEnabled(false); f(); f(); $p->setEnabled(); f();",
         "f<f>ff<f>", [], id="enabled once, after a call"),
@@ -138,7 +136,7 @@ F = "function f() { echo 'f'; } function g() { echo 'g'; }"
     pytest.param("""$p->traceFunction('f', function () use ($p) {
             $p->untraceFunction('f'); echo (int) $p->traceFunction('f', say('x'), null);
             for ($i = 0; $i < 100; $i++) (new LumoPlugin("n$i", $i == 99))->traceFunction('f', say('new'), null);
-        }, say('>'));""", "f(); f();", "0f>newf", ["The function f has been traced and callables are still active"],
+        }, say('>'));""", "f(); f();", "0f>newf", [],
         id="changed by its own callable"),
     pytest.param("""class Own { function __construct($p) { $p->traceFunction('f', [$this, 'hidden'], [$this, 'magic']); }
             private function hidden() { echo '<'; } function __call($name, $arguments) { echo $name; } }
@@ -151,6 +149,10 @@ F = "function f() { echo 'f'; } function g() { echo 'g'; }"
     pytest.param("$p->traceFunction('f', fn () => eval('class Bad extends Closure {}'), say('>'));", "f(); g();", "f>g",
         ["PHP call-back for f failed: Class Bad cannot extend final class Closure"],
         id="fatal error in a callable"),
+    pytest.param("""$p->traceFunction('f', function () {
+            ob_start(fn () => eval('class Bad extends Closure {}')); echo 'lost'; }, say('>'));""", "f(); g();", "f>g",
+        ["PHP call-back for f failed: Class Bad cannot extend final class Closure"],
+        id="fatal error in the handler of a buffer that a callable leaves"),
     pytest.param("""$p->traceFunction('f', say('<'), null); $other = new LumoPlugin('other', true); $copy = clone $p;
         $p->dynamic = 1; $other->_objectData = $p->_objectData; $p->_objectData = fopen('php://memory', 'r');
         foreach ([$copy, $other, $p] as $inert) echo (int) $inert->isEnabled(), (int) $inert->traceFunction('g', say('x'), null);
@@ -322,3 +324,78 @@ def test_handlers_that_a_callable_sets_do_not_stay_with_the_page(app):
         echo $undefined; restore_exception_handler();
         throw new Exception;""")
     assert page.text == "inner outer last"
+
+
+# Pages that show their handler stacks, output buffers and garbage, each around calls of make(). Under the
+# inspector with plugins whose callables run at those calls, and with the extension's warnings raised on the
+# page, each must read as bare PHP's.
+LEFT_ALONE = GARBAGE | {
+    "handlers": r"""function make() { echo 'made '; }
+        set_error_handler(fn ($n, $m) => print("A: $m\n")); set_error_handler(fn ($n, $m) => print("B: $m\n"));
+        set_exception_handler(fn ($e) => print("X: {$e->getMessage()}\n")); set_exception_handler(fn () => print("Y\n"));
+        ob_start(fn ($text) => "[$text]"); echo 'outer '; ob_start(); echo 'inner ';
+        make();
+        $inner = ob_get_clean(); $level = ob_get_level(); ob_end_flush();
+        echo $inner, $level, "\n";
+        restore_error_handler(); echo $undefined;
+        restore_exception_handler(); throw new Exception('thrown');""",
+    "roots": r"""class N { public $self; function __construct() { $this->self = $this; } }
+        function make() { return new N; }
+        for ($i = 0; $i < 3; $i++) make();
+        echo json_encode(array_intersect_key(gc_status(), array_flip(['runs', 'collected', 'roots'])));""",
+    # A worker's threshold rises after collections that find little.
+    "automatic collection": r"""class N { public $self; function __construct() { $this->self = $this; }
+            function __destruct() { echo 'collected at ', $GLOBALS['i'] - $GLOBALS['threshold'], "\n"; } }
+        function make() { return new N; }
+        $threshold = gc_status()['threshold'];
+        for ($i = 0; $i < $threshold + 100; $i++) { if ($i == 0) make(); $o = new stdClass; $kept[] = $o; unset($o); }""",
+    "an event that no rule handles": "echo json_encode(function_exists('monitor_custom_event') && monitor_custom_event('t', 'x'));",
+}
+
+
+def traced(callable):
+    return f"$p->traceFunction('make', {callable}, {callable});"
+
+
+LEAVING_ALONE = {
+    "pops the error handler": traced("fn () => restore_error_handler()"),
+    "pops the exception handler": traced("fn () => restore_exception_handler()"),
+    "pops output buffers": traced("function () { ob_end_clean(); ob_get_clean(); ob_end_flush(); ob_clean(); ob_flush(); }"),
+    "pushes and leaves": traced("""function () {
+        set_error_handler(fn () => print('plugin')); set_exception_handler(fn () => print('plugin'));
+        ob_start(); ob_start(fn ($text) => $text); }"""),
+    "captures an object": "$object = new stdClass;" + traced("function () use ($object) {}"),
+    "captures an array": "$list = [new stdClass];" + traced("function () use ($list) {}"),
+    "keeps a static array": traced("function ($call) { static $seen = []; $seen[] = $call['functionName']; }"),
+    "traces a name twice": traced("fn () => 1") + traced("fn () => 2")
+    + "$p->untraceFunction('never'); $p->traceFunction('none', null, null);",
+}
+SINK = {"orvane.use_php_error_log": 1, "display_errors": 1}
+
+
+def as_shown(text):
+    return re.sub(r"/\S+/page\d+\.php", "page.php", text)
+
+
+@pytest.fixture(scope="module", params=[(sapi, engine) for sapi in ("fpm", "cgi") for engine in ("plain", "jit")],
+                ids="-".join)
+def beside_bare(request):
+    """The pages as bare PHP shows them, the inspected site, and one that has had no configuration of rules."""
+    sapi, engine = request.param
+    ini = ENGINES[engine] | SINK
+    with Site(sapi, ini=ini, extension=False) as bare, Site(sapi, ini=ini, inspector=True) as inspected, \
+            Site(sapi, ini=ini) as unconfigured:
+        alone = {name: as_shown(bare.get(bare.script(page)).text) for name, page in LEFT_ALONE.items()}
+        yield alone, Inspected(inspected), unconfigured
+
+
+@pytest.mark.parametrize("plugin", LEAVING_ALONE.values(), ids=LEAVING_ALONE)
+def test_callables_leave_the_page_as_bare_php_has_it(beside_bare, plugin):
+    alone, app, _ = beside_bare
+    assert {name: as_shown(app.run(plugin, page).text) for name, page in LEFT_ALONE.items()} == alone
+
+
+def test_the_log_warns_the_page_of_nothing_normal(beside_bare):
+    alone, app, unconfigured = beside_bare
+    assert {name: as_shown(unconfigured.run(page).text) for name, page in LEFT_ALONE.items()} == alone
+    assert {name: as_shown(app.site.run(page).text) for name, page in LEFT_ALONE.items()} == alone

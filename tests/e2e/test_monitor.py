@@ -180,8 +180,8 @@ def test_bad_document_costs_one_request(start, php_error_log):
 
     after = site.visit(script)
     assert fired(after) == ["Custom Event"] and after.text == before.text
-    assert ("Warning: Orvane: No Monitoring Custom Event" in after.text) == php_error_log
-    assert site.log("WARNING").count('No Monitoring Custom Event with the name "none"') == 3 - php_error_log
+    # An event that no rule handles is no fault.
+    assert "No Monitoring Custom Event" not in after.text and site.log("WARNING") == []
 
 
 def resident_kilobytes(pid):

@@ -59,25 +59,87 @@ class SetAside {
   zval saved_;
 };
 
-// Takes off one of the engine's stacks what was pushed during a scope.
+// Hands a scope an empty stack in place of one of the engine's, and drops what the scope leaves on it. What
+// the scope pops is then its own, never the script's.
 template <typename Element>
-class StackMark {
+class EmptyStack {
  public:
-  explicit StackMark(zend_stack& stack) : stack_(stack), height_(stack.top) {}
-  StackMark(const StackMark&) = delete;
-  StackMark& operator=(const StackMark&) = delete;
+  explicit EmptyStack(zend_stack& stack) : stack_(stack), saved_(stack) {
+    // As the engine's own initialisation, which allocates nothing until a push. An empty stack can stay.
+    if (saved_.top) {
+      stack.top = 0;
+      stack.max = 0;
+      stack.elements = nullptr;
+    }
+  }
+  EmptyStack(const EmptyStack&) = delete;
+  EmptyStack& operator=(const EmptyStack&) = delete;
 
-  ~StackMark() {
-    while (stack_.top > height_) {
+  ~EmptyStack() {
+    if (stack_.top) release();
+    if (saved_.top) {
+      if (stack_.elements) zend_stack_destroy(&stack_);
+      stack_ = saved_;
+    }
+  }
+
+ private:
+  void release() {
+    // One by one: releasing a handler can run a destructor, which can push again.
+    while (stack_.top) {
       [[maybe_unused]] Element element = *static_cast<Element*>(zend_stack_top(&stack_));
       zend_stack_del_top(&stack_);
       if constexpr (std::is_same_v<Element, zval>) zval_ptr_dtor(&element);
     }
   }
 
- private:
   zend_stack& stack_;
-  int height_;
+  const zend_stack saved_;
+};
+
+// Keeps the script's output buffers as they are around a scope, whose output still goes into them. The
+// innermost cannot be flushed, cleaned or removed meanwhile, and so neither can those below it.
+class OutputBuffers {
+ public:
+  OutputBuffers() {
+    if (innermost_) innermost_->flags &= ~kAbilities;
+  }
+  OutputBuffers(const OutputBuffers&) = delete;
+  OutputBuffers& operator=(const OutputBuffers&) = delete;
+
+  ~OutputBuffers() {
+    if (innermost_ && level() >= level_ &&
+        static_cast<php_output_handler**>(OG(handlers).elements)[level_ - 1] == innermost_) {
+      innermost_->flags |= abilities_;
+    }
+  }
+
+  bool started() const { return level() > level_; }
+
+  // For the innermost buffer that the scope started, whose handler bailed out: it is to end without running.
+  void disable_started() const {
+    if (started()) OG(active)->flags |= PHP_OUTPUT_HANDLER_DISABLED;
+  }
+
+  // Ends, as the script's own end would, the buffers that the scope started, which passes their output on.
+  // Runs their handlers, so it is guarded. Not while a handler runs: the engine would give up all output.
+  void end_started() const {
+    while (started() && !OG(running)) {
+      OG(active)->flags |= PHP_OUTPUT_HANDLER_REMOVABLE;
+      if (php_output_end() != SUCCESS) return;
+    }
+  }
+
+ private:
+  static constexpr int kAbilities =
+      PHP_OUTPUT_HANDLER_CLEANABLE | PHP_OUTPUT_HANDLER_FLUSHABLE | PHP_OUTPUT_HANDLER_REMOVABLE;
+
+  // What php_output_get_level() answers.
+  static int level() { return OG(active) ? OG(handlers).top : 0; }
+
+  const int level_ = level();
+  php_output_handler* const innermost_ = level_ ? OG(active) : nullptr;
+  const int abilities_ = innermost_ ? innermost_->flags & kAbilities : 0;
 };
 
 // Keeps the script's error handling out of reach for a scope.
@@ -108,12 +170,13 @@ class Isolation {
   SetAside error_handler_{EG(user_error_handler)};
   // The engine calls it at once for an exception that has no frame to go to, as at the request's end.
   SetAside exception_handler_{EG(user_exception_handler)};
-  // A handler that is set and never restored would be what the script's next restore takes off.
+  // Neither a handler that is set and never restored nor a restore of one that was not set may reach the
+  // script's stacks.
   Override<int> error_handler_mask_{EG(user_error_handler_error_reporting),
                                     EG(user_error_handler_error_reporting)};
-  StackMark<int> earlier_masks_{EG(user_error_handlers_error_reporting)};
-  StackMark<zval> earlier_error_handlers_{EG(user_error_handlers)};
-  StackMark<zval> earlier_exception_handlers_{EG(user_exception_handlers)};
+  EmptyStack<int> earlier_masks_{EG(user_error_handlers_error_reporting)};
+  EmptyStack<zval> earlier_error_handlers_{EG(user_error_handlers)};
+  EmptyStack<zval> earlier_exception_handlers_{EG(user_exception_handlers)};
   // Any error drops it, and error_get_last() shows it.
   SetAside fatal_backtrace_{EG(last_fatal_error_backtrace)};
 };
@@ -158,6 +221,8 @@ class EngineState {
     EG(vm_stack_end) = stack_end_;
     EG(flags) = flags_;
     EG(error_reporting) = error_reporting_;
+    // Left set, it would have the engine give up all output at the next write.
+    OG(running) = output_handler_;
     CG(unclean_shutdown) = unclean_shutdown_;
     compiler_.restore();
     gc_protect(gc_protected_);
@@ -177,6 +242,7 @@ class EngineState {
   zval* const stack_end_ = EG(vm_stack_end);
   const uint8_t flags_ = EG(flags);
   const int error_reporting_ = EG(error_reporting);
+  php_output_handler* const output_handler_ = OG(running);
   const bool unclean_shutdown_ = CG(unclean_shutdown);
   const CompilerState compiler_{};
   const bool gc_protected_ = gc_protected();
@@ -219,6 +285,7 @@ GuardResult guarded(Body body) {
     const Override<GuardResult*> innermost(current_result, &result);
     const Isolation isolation;
     const EngineState state;
+    const OutputBuffers output;
     const auto run = [&] {
       result.outcome = Outcome::Threw;  // stands if a C++ exception comes out
       shielded([&] {
@@ -230,6 +297,14 @@ GuardResult guarded(Body body) {
     if (bails_out(run)) {
       result.outcome = Outcome::BailedOut;
       state.restore();
+    }
+    while (output.started() && bails_out([&] {
+             output.end_started();
+             take_exceptions(result);
+           })) {
+      result.outcome = Outcome::BailedOut;
+      state.restore();
+      output.disable_started();
     }
   }
   LumoLogPhpSink::schedule();

@@ -18,7 +18,12 @@ Rules matching(const Rules& rules, std::string_view ident) {
 
 bool RuleBook::load_rules(const YVariant& document, int app_id) {
   if (document.type() != YVariant::Type::Json) {
-    YLOG(Warning, "The monitor.rules conf value is missing or invalid");
+    // Missing before the first configuration of a fresh process, and whenever there are no rules.
+    if (document.type() == YVariant::Type::Empty) {
+      YLOG(Debug, "The monitor.rules conf value is missing or invalid");
+    } else {
+      YLOG(Warning, "The monitor.rules conf value is missing or invalid");
+    }
     return false;
   }
   std::optional<RulesById> loaded = load_rules_from_json(document.get<std::string>());

@@ -96,17 +96,24 @@ TEST(RuleDocument, KeysThatDoNotApplyAreNotRead) {
 TEST(RuleBook, BadDocumentLeavesTheRulesInForce) {
   RuleBook book;
   ASSERT_TRUE(book.load_rules(document({std::string(kGood)}), -1));
-  const YVariant missing;
-  const std::pair<YVariant, std::string_view> cases[] = {
-      {missing, "The monitor.rules conf value is missing or invalid"},
-      {YVariant("[]"), "The monitor.rules conf value is missing or invalid"},
-      {YVariant::createJson(std::string(100000, '[')), "Invalid monitoring rules JSON document"},
-      {YVariant::createJson("{}"), "Invalid monitoring rules JSON document; expected a JSON array"},
+  using Level = YLogger::Level;
+  // A missing list is what a process has before its first configuration: no fault to warn of.
+  const struct {
+    YVariant document;
+    std::string_view message;
+    Level level;
+  } cases[] = {
+      {YVariant(), "The monitor.rules conf value is missing or invalid", Level::Debug},
+      {YVariant("[]"), "The monitor.rules conf value is missing or invalid", Level::Warning},
+      {YVariant::createJson(std::string(100000, '[')), "Invalid monitoring rules JSON document",
+       Level::Error},
+      {YVariant::createJson("{}"), "Invalid monitoring rules JSON document; expected a JSON array",
+       Level::Error},
   };
-  for (const auto& [bad, message] : cases) {
-    const support::Log log;
+  for (const auto& [bad, message, level] : cases) {
+    const support::Log log(Level::Debug);
     EXPECT_FALSE(book.load_rules(bad, -1));
-    EXPECT_EQ(log.count(message), 1) << message;
+    EXPECT_EQ(log.count(message, level), 1) << message;
     EXPECT_EQ(book.active(EventType::Custom).size(), 1);
   }
   EXPECT_TRUE(book.load_rules(document({}), -1));
