@@ -120,6 +120,29 @@ CASES = {
             "SELECT a FROM t",
         ], {1: 0, 2: 1, 3: 2}, '117111711 ["5","7","8"]'),
 
+    "a text sent inside a transaction belongs to it": Case("""
+        $db = pg();
+        pg_query($db, 'CREATE TEMPORARY TABLE t (a INT)');
+        pg_query($db, 'BEGIN');
+        pg_send_query($db, 'INSERT INTO t VALUES (1); INSERT INTO t VALUES (2), (3)');
+        while (pg_get_result($db));
+        pg_query($db, 'COMMIT');
+        echo pg_fetch_result(pg_query($db, 'SELECT count(*) FROM t'), 0, 0);
+        """, """
+        1/- CREATE 0: CREATE TEMPORARY TABLE t (a INT)
+        1/1 BEGIN 0: BEGIN
+        1/1 INSERT 1: INSERT INTO t VALUES (1) ~
+        1/1 INSERT 2: INSERT INTO t VALUES (2), (3) ~
+        1/1 COMMIT 0: COMMIT
+        1/- SELECT 1: SELECT count(*) FROM t
+        """, [
+            "CREATE TEMPORARY TABLE t (a INT)",
+            "BEGIN",
+            "INSERT INTO t VALUES (1); INSERT INTO t VALUES (2), (3)",
+            "COMMIT",
+            "SELECT count(*) FROM t",
+        ], {1: 3}, "3"),
+
     "copies": Case(r"""
         $db = pg();
         pg_query($db, 'CREATE TEMPORARY TABLE t (a INT, b TEXT)');

@@ -160,8 +160,8 @@ class PgsqlHandler final : public Handler {
     finalize_query(std::move(made));
   }
 
-  // Each statement of a text that was sent has a result of its own. A transaction record keeps several
-  // together.
+  // Each statement of a text that was sent has a result of its own. The server runs several as one
+  // transaction: the one open on the connection, or one of their own, which a record keeps together.
   void split_pending_query(PgsqlConnection& connection) {
     Statement whole = connection.pop_async_query();
     const std::string text = std::exchange(whole.text, {});
@@ -172,7 +172,7 @@ class PgsqlHandler final : public Handler {
       piece.text = sql;
       whole.duration = {};
     }
-    if (connection.async_queries.size() < 2) return;
+    if (connection.async_queries.size() < 2 || whole.transaction) return;
     const auto group = queries.add_transaction();
     for (Statement& piece : connection.async_queries) piece.transaction = group;
   }
