@@ -425,15 +425,15 @@ CASES = {
         @pg_execute($db, 'p', [7]);
         pg_send_query($db, 'SELECT 8');
         """, """
-        1/1 SELECT 2: SELECT ';' UNION SELECT 'b' ~
+        1/1 SELECT -: SELECT ';' UNION SELECT 'b' !! Undone: a later statement of the same text failed ~
         1/1 SELECT -: SELECT 1 / 0 !! ERROR:  division by zero ~
-        1/1 SELECT -: SELECT 3 ?? ~
+        1/1 SELECT -: SELECT 3 !! Not run: an earlier statement of the same text failed ~
         1/- SELECT 1: SELECT 4 ~
         1/- SELECT 1: SELECT '5'::int ~
         1/- SELECT -: SELECT '6'::int ?? ~
         1/- SELECT 1: SELECT '7'::int ~
         1/- SELECT -: SELECT 8 ?? ~
-        """, {1: 2}),
+        """, {1: 0}),
 
     "connections in global variables outlast the script": Case("""
         class Audit { public $db; function __destruct() { $this->db->exec('SELECT 4'); } }

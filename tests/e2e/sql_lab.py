@@ -73,6 +73,16 @@ def statement_line(query):
     return (line + outcome[query["status"]] + " ~" * query["flags"]).strip()
 
 
+def assert_statements(report, statements):
+    """`statements` holds a line for each, in which one that ends in "..." leaves a server's own wording open."""
+    lines = [statement_line(query) for query in report["queries"]]
+    expected = [line.strip() for line in statements.strip().splitlines()]
+    for index, (line, wanted) in enumerate(zip(lines, expected)):
+        if wanted.endswith("...") and line.startswith(wanted[:-3]):
+            lines[index] = wanted
+    assert lines == expected
+
+
 def nanoseconds(record):
     return record["duration"]["seconds"] * 10**9 + record["duration"]["nanos"]
 

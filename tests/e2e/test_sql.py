@@ -5,7 +5,7 @@ import re
 import pytest
 from harness import plain
 from sql_cases import CASES, LIFETIMES, PRELUDE
-from sql_lab import HIDDEN, SQLITE, SQLITE_MODULES, lab, nanoseconds, queries, statement_line  # noqa: F401 (lab)
+from sql_lab import HIDDEN, SQLITE, SQLITE_MODULES, assert_statements, lab, nanoseconds, queries  # noqa: F401 (lab)
 
 
 def calls(query):
@@ -21,13 +21,7 @@ def test_driver(lab, name):
     assert "Fatal error" not in page.text
     report = page.report.one("sql_queries")
 
-    lines = [statement_line(query) for query in report["queries"]]
-    expected = [line.strip() for line in case.statements.strip().splitlines()]
-    # A server's own wording may be left open.
-    for index, (line, wanted) in enumerate(zip(lines, expected)):
-        if wanted.endswith("...") and line.startswith(wanted[:-3]):
-            lines[index] = wanted
-    assert lines == expected
+    assert_statements(report, case.statements)
 
     assert {entry["id"]: entry["affected_rows"] for entry in report["transactions"]} == case.transactions
     for entry in report["transactions"]:

@@ -16,8 +16,16 @@ using enum StatementType;
 // The extension's PGSQL_ constants.
 constexpr zend_long kConnectForceNew = 0x2;
 constexpr zend_long kConnectAsync = 0x4;
+constexpr zend_long kDmlNoConv = 0x100;
+constexpr zend_long kDmlExec = 0x200;
 constexpr zend_long kDmlAsync = 0x400;
 constexpr zend_long kDmlString = 0x800;
+constexpr zend_long kDmlEscape = 0x1000;
+
+// The server runs a text of several statements as one transaction: when one fails, it undoes those before it,
+// back to a COMMIT or ROLLBACK among them, and skips those after it.
+constexpr std::string_view kUndone = "Undone: a later statement of the same text failed";
+constexpr std::string_view kNotRun = "Not run: an earlier statement of the same text failed";
 
 enum class Mode : uint8_t { Wait, Send };
 
@@ -32,11 +40,34 @@ struct PgsqlConnection : Connection {
     return oldest;
   }
 
-  // Closes the oldest statements with their outcome unknown. The caller must hold the connection.
-  void flush_pending_queries(size_t count = SIZE_MAX) {
+  // Closes the oldest statements, with their outcome unknown unless `error` says why they never ran. The
+  // caller must hold the connection.
+  void flush_pending_queries(size_t count = SIZE_MAX, std::string_view error = {}) {
+    answered_pieces.clear();
     for (; count > 0 && !async_queries.empty(); --count) {
-      async_queries.front().status = QueryStatus::UNKNOWN;
-      handler.finalize_query(pop_async_query());
+      Statement closed = pop_async_query();
+      closed.status = error.empty() ? QueryStatus::UNKNOWN : QueryStatus::ERROR;
+      closed.error = error;
+      handler.finalize_query(std::move(closed));
+    }
+  }
+
+  void queue(Statement&& sent) {
+    answered_pieces.clear();
+    async_queries.push_back(std::move(sent));
+  }
+
+  // Of a text that was sent: what a failure of a statement after it would undo. Null when the report is full.
+  void note_answered(Statement* done) {
+    if (done && done->ends_transaction()) return answered_pieces.clear();
+    if (done) answered_pieces.push_back(done);
+  }
+
+  void undo_answered() {
+    for (Statement* done : std::exchange(answered_pieces, {})) {
+      done->status = QueryStatus::ERROR;
+      done->error = kUndone;
+      done->reset_affected_rows();
     }
   }
 
@@ -44,6 +75,8 @@ struct PgsqlConnection : Connection {
   YUtils::StringMap<std::shared_ptr<Prepared>> prepared_queries;
   // Sent and not answered yet, oldest first.
   std::deque<Statement> async_queries;
+  // Those of the text still pending that were answered, in the collector's report.
+  std::vector<Statement*> answered_pieces;
 };
 
 // Unknown for anything but a result object.
@@ -78,6 +111,8 @@ class PgsqlHandler final : public Handler {
         {"pg_delete", kTableOutcome, &H::on_table<DELETE>, "$connection"},
         {"pg_update", kTableOutcome, &H::on_table<UPDATE>, "$connection"},
         {"pg_get_result", MAY_BE_OBJECT, &H::on_get_result, "$connection"},
+        {"pg_copy_to", MAY_BE_FALSE | MAY_BE_ARRAY, &H::on_copy<false>, "$connection"},
+        {"pg_copy_from", MAY_BE_BOOL, &H::on_copy<true>, "$connection"},
     };
     install("pgsql", kHooks);
   }
@@ -118,15 +153,15 @@ class PgsqlHandler final : public Handler {
     made.async |= mode == Mode::Send;
     if (made.succeeded()) {
       connection.flush_pending_queries();
-      if (mode == Mode::Send) return connection.async_queries.push_back(std::move(made));
+      if (mode == Mode::Send) return connection.queue(std::move(made));
     } else if (mode == Mode::Send) {
       connection.flush_pending_queries(1);
     }
     finalize_query(std::move(made));
   }
 
-  // Each statement of a text that was sent has a result of its own. A transaction record keeps several
-  // together.
+  // Each statement of a text that was sent has a result of its own. The server runs several as one
+  // transaction: the one open on the connection, or one of their own, which a record keeps together.
   void split_pending_query(PgsqlConnection& connection) {
     Statement whole = connection.pop_async_query();
     const std::string text = std::exchange(whole.text, {});
@@ -137,7 +172,7 @@ class PgsqlHandler final : public Handler {
       piece.text = sql;
       whole.duration = {};
     }
-    if (connection.async_queries.size() < 2) return;
+    if (connection.async_queries.size() < 2 || whole.transaction) return;
     const auto group = queries.add_transaction();
     for (Statement& piece : connection.async_queries) piece.transaction = group;
   }
@@ -228,17 +263,39 @@ class PgsqlHandler final : public Handler {
     } else if (type != INSERT && !take(conditions, "$conditions")) {
       return;
     }
-    const zend_long flags = integer_arg_of(call.arg(next)).value_or(0);
-    // PHP sends no DELETE or UPDATE without conditions: it answers false.
-    if (flags & kDmlString || (conditions && type != SELECT && zend_hash_num_elements(conditions) == 0))
+    const zend_long flags = integer_arg_of(call.arg(next)).value_or(kDmlExec);
+    if (flags & kDmlString) return;
+    // PHP answers false without sending anything for a DELETE or UPDATE without conditions, for an INSERT,
+    // UPDATE or DELETE that it is not told to run, and for a table, column or value that the catalog refuses.
+    // Only the last leaves no error on the connection.
+    if (type != SELECT &&
+        (!(flags & (kDmlExec | kDmlAsync)) || (conditions && zend_hash_num_elements(conditions) == 0)))
       return;
+    if (call.failed() && get_error_message(call.subject()).empty()) return;
 
-    Statement made = statement(call, connection, type, table_function_text(type, *table, values, conditions));
+    const Quoting quoting = flags & kDmlEscape   ? Quoting::Escaped
+                            : flags & kDmlNoConv ? Quoting::Raw
+                                                 : Quoting::Converted;
+    Statement made =
+        statement(call, connection, type, table_function_text(type, *table, values, conditions, quoting));
     if (type == UPDATE || type == DELETE) {
       return finish(call, *connection, std::move(made), flags & kDmlAsync ? Mode::Send : Mode::Wait);
     }
     settle_call(call, *connection, made);
     finalize_query(std::move(made));
+  }
+
+  // The rows go apart from the statement, which the extension writes.
+  template <bool kFrom>
+  void on_copy(const Call& call) {
+    const Link connection = connection_of<PgsqlConnection>(call.subject());
+    const auto table = connection ? text_of(call.require(0, MAY_BE_STRING, "$table_name")) : std::nullopt;
+    if (!table) return;
+    const uint32_t separator = kFrom ? 2 : 1;
+    std::string text = fmt::format(
+        "COPY {} {} DELIMITER E'{}' NULL AS E'{}'", *table, kFrom ? "FROM STDIN" : "TO STDOUT",
+        text_of(call.arg(separator)).value_or("\t"), text_of(call.arg(separator + 1)).value_or("\\\\N"));
+    finish(call, *connection, statement(call, connection, OTHER, std::move(text)), Mode::Wait);
   }
 
   void on_get_result(const Call& call) {
@@ -250,9 +307,10 @@ class PgsqlHandler final : public Handler {
     const bool failed = !answered.error.empty();
     answered.status = failed ? QueryStatus::ERROR : QueryStatus::SUCCESS;
     if (!failed) answered.set_affected_rows(get_affected_rows(call.result()));
-    finalize_query(std::move(answered));
-    // The server skips the rest of a text after an error.
-    if (failed) connection->flush_pending_queries();
+    Statement* const reported = finalize_query(std::move(answered));
+    if (!failed) return connection->note_answered(reported);
+    connection->undo_answered();
+    connection->flush_pending_queries(SIZE_MAX, kNotRun);
   }
 
   // That of the last pg_connect or pg_pconnect.

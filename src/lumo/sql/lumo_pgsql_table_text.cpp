@@ -12,7 +12,7 @@ using Tessary::view;
 
 constexpr Scanner kDialect(Scanner::kPostgresql);
 
-std::string literal(zval* value) {
+std::string literal(zval* value, Quoting quoting) {
   ZVAL_DEREF(value);
   std::string text;
   switch (Z_TYPE_P(value)) {
@@ -27,27 +27,40 @@ std::string literal(zval* value) {
     case IS_DOUBLE:
       // With the six decimals that the extension sends.
       return fmt::format("{:F}", Z_DVAL_P(value));
-    case IS_STRING:
-      kDialect.append_text(text, view(Z_STR_P(value)));
+    case IS_STRING: {
+      const std::string_view string = view(Z_STR_P(value));
+      if (quoting == Quoting::Raw) return std::string(string);
+      // The server gets a text only up to its first NUL.
+      if (quoting == Quoting::Converted && string.substr(0, string.find('\0')).find('\\') != string.npos)
+        text += 'E';
+      kDialect.append_text(text, string);
       break;
+    }
     default:
       break;
   }
   return text;
 }
 
+std::string identifier(std::string_view name, Quoting quoting) {
+  if (quoting == Quoting::Raw) return std::string(name);
+  std::string text = "\"";
+  for (const char byte : name) text.append(byte == '"' ? 2 : 1, byte);
+  return text += '"';
+}
+
 enum class Show : uint8_t { Columns, Values, Both };
 
 // An element with an integer key has no column.
-std::string list(zend_array* array, Show show, std::string_view separator) {
+std::string list(zend_array* array, Show show, std::string_view separator, Quoting quoting) {
   std::string text;
   std::string_view before;
   YentArray(array).for_each([&](zend_long, const zend_string* column, zval* value) {
     if (!column && show != Show::Values) return;
     text += std::exchange(before, separator);
-    if (show != Show::Values) text += fmt::format(R"("{}")", view(column));
+    if (show != Show::Values) text += identifier(view(column), quoting);
     if (show == Show::Both) text += " = ";
-    if (show != Show::Columns) text += literal(value);
+    if (show != Show::Columns) text += literal(value, quoting);
   });
   return text;
 }
@@ -55,15 +68,18 @@ std::string list(zend_array* array, Show show, std::string_view separator) {
 }  // namespace
 
 std::string table_function_text(StatementType type, std::string_view table, zend_array* values,
-                                zend_array* conditions) {
+                                zend_array* conditions, Quoting quoting) {
+  const auto items = [quoting](zend_array* array, Show show, std::string_view separator) {
+    return list(array, show, separator, quoting);
+  };
   if (type == StatementType::INSERT) {
     if (zend_hash_num_elements(values) == 0) return fmt::format(R"(INSERT INTO "{}" DEFAULT VALUES)", table);
-    return fmt::format(R"(INSERT INTO "{}" ({}) VALUES ({}))", table, list(values, Show::Columns, ", "),
-                       list(values, Show::Values, ", "));
+    return fmt::format(R"(INSERT INTO "{}" ({}) VALUES ({}))", table, items(values, Show::Columns, ", "),
+                       items(values, Show::Values, ", "));
   }
-  const std::string where = conditions ? list(conditions, Show::Both, " AND ") : std::string();
+  const std::string where = conditions ? items(conditions, Show::Both, " AND ") : std::string();
   if (type == StatementType::UPDATE) {
-    return fmt::format(R"(UPDATE "{}" SET {} WHERE {})", table, list(values, Show::Both, ", "), where);
+    return fmt::format(R"(UPDATE "{}" SET {} WHERE {})", table, items(values, Show::Both, ", "), where);
   }
   if (type == StatementType::SELECT) {
     // Without conditions it reads the whole table.

@@ -10,8 +10,18 @@
 
 namespace Lumo::Sql {
 
+// How the extension writes the values, by its flags.
+enum class Quoting : uint8_t {
+  // As it converts them for their columns: a text in E'...', in which a backslash escapes.
+  Converted,
+  // PGSQL_DML_ESCAPE: a text in '...'.
+  Escaped,
+  // PGSQL_DML_NO_CONV: a text and a column's name as they stand, as SQL of the script's own.
+  Raw,
+};
+
 // An insert has no conditions; a select and a delete have no values. A select's conditions may be null.
 std::string table_function_text(StatementType type, std::string_view table, zend_array* values,
-                                zend_array* conditions);
+                                zend_array* conditions, Quoting quoting = Quoting::Converted);
 
 }  // namespace Lumo::Sql

@@ -107,12 +107,46 @@ size_t end_of_block(std::string_view sql, size_t start, bool nested) {
   return sql.size();
 }
 
+// What is left after the white space and comments at its start, in any dialect's way of writing them. What
+// MySQL's "/*!" and "/*M!" open is code, read on from after their version number.
+std::string_view code_of(std::string_view sql) {
+  for (size_t at = 0;;) {
+    at = std::min(sql.find_first_not_of(YUtils::kWhitespace, at), sql.size());
+    const std::string_view rest = sql.substr(at);
+    if (rest.starts_with("--") || rest.starts_with('#')) {
+      at = end_of_line(sql, at);
+    } else if (rest.starts_with("/*!") || rest.starts_with("/*M!")) {
+      at = end_of_run(sql, at + (rest[2] == '!' ? 3 : 4), is_digit);
+    } else if (rest.starts_with("/*")) {
+      at = end_of_block(sql, at, false);
+    } else {
+      return rest;
+    }
+  }
+}
+
+// Whether `sql` starts with the word, and then where its code goes on.
+bool take_word(std::string_view& sql, std::string_view word) {
+  if (!YUtils::equals_ignore_case(sql.substr(0, word.size()), word)) return false;
+  if (sql.size() > word.size() && is_word_byte(sql[word.size()])) return false;
+  sql = code_of(sql.substr(word.size()));
+  return true;
+}
+
+// ROLLBACK [WORK | TRANSACTION] TO [SAVEPOINT] name undoes only what came after the savepoint.
+bool is_rollback_to_savepoint(std::string_view sql) {
+  if (!take_word(sql, "ROLLBACK")) return false;
+  if (!take_word(sql, "WORK")) take_word(sql, "TRANSACTION");
+  return take_word(sql, "TO");
+}
+
 }  // namespace
 
 StatementType get_statement_type(std::string_view sql) {
-  sql.remove_prefix(std::min(sql.find_first_not_of(YUtils::kWhitespace), sql.size()));
+  sql = code_of(sql);
   for (const auto& [keyword, type] : kKeywords) {
-    if (YUtils::equals_ignore_case(sql.substr(0, keyword.size()), keyword)) return type;
+    if (!YUtils::equals_ignore_case(sql.substr(0, keyword.size()), keyword)) continue;
+    return type == ROLLBACK && is_rollback_to_savepoint(sql) ? OTHER : type;
   }
   return OTHER;
 }

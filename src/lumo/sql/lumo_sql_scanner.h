@@ -29,7 +29,8 @@ enum class StatementType : uint8_t {
   OTHER,
 };
 
-// By what the text starts with, after white space; that need not be a whole word.
+// By what the text starts with, after white space and comments; that need not be a whole word. A rollback to
+// a savepoint ends no transaction, and is OTHER, as SAVEPOINT and RELEASE are.
 StatementType get_statement_type(std::string_view sql);
 
 struct Placeholder {

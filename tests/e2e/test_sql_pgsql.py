@@ -1,0 +1,252 @@
+"""pgsql, and how statements are typed into transactions, checked against what the servers ran and did."""
+
+import dataclasses
+import json
+
+import pytest
+from harness.databases import PostgreSQL
+from sql_lab import assert_statements, lab, queries, statement_line  # noqa: F401 (lab)
+
+
+@dataclasses.dataclass
+class Case:
+    code: str
+    # As in sql_cases.
+    statements: str
+    # What PostgreSQL logged of the page's own statements: each text it was given, and "!! MESSAGE" for each
+    # error that it raised. Its lookups in the catalog for pg_insert and its kin are left out.
+    server: list
+    transactions: dict = dataclasses.field(default_factory=dict)
+    # The page's output, which shows what became of the data.
+    output: str = ""
+
+
+CASES = {
+    "table functions write texts as the extension does": Case(r"""
+        $db = pg();
+        pg_query($db, 'BEGIN; CREATE TABLE t (a INT, b TEXT)');
+        pg_insert($db, 't', ['a' => 1, 'b' => 'C:\temp']);
+        pg_insert($db, 't', ['a' => 2, 'b' => "it's"]);
+        pg_insert($db, 't', ['a' => 3, 'b' => "C:\\x\0\\y"]);
+        pg_insert($db, 't', ['a' => 4, 'b' => 'C:\temp'], PGSQL_DML_ESCAPE | PGSQL_DML_EXEC);
+        pg_insert($db, 't', ['a' => '5', 'b' => "'raw'"], PGSQL_DML_NO_CONV | PGSQL_DML_EXEC);
+        pg_update($db, 't', ['b' => 'x\y'], ['b' => 'C:\temp']);
+        $rows = pg_select($db, 't', ['b' => 'x\y']);
+        echo json_encode(pg_fetch_all_columns(pg_query($db, 'SELECT b FROM t ORDER BY a'))), count($rows);
+        pg_query($db, 'ROLLBACK');
+        """, r"""
+        1/1 BEGIN 0: BEGIN; CREATE TABLE t (a INT, b TEXT)
+        1/1 INSERT 1: INSERT INTO "t" ("a", "b") VALUES (1, E'C:\temp')
+        1/1 INSERT 1: INSERT INTO "t" ("a", "b") VALUES (2, 'it''s')
+        1/1 INSERT 1: INSERT INTO "t" ("a", "b") VALUES (3, E'C:\x')
+        1/1 INSERT 1: INSERT INTO "t" ("a", "b") VALUES (4, 'C:\temp')
+        1/1 INSERT 1: INSERT INTO "t" (a, b) VALUES (5, 'raw')
+        1/1 UPDATE -: UPDATE "t" SET "b" = E'x\y' WHERE "b" = E'C:\temp'
+        1/1 SELECT 1: SELECT * FROM "t" WHERE "b" = E'x\y'
+        1/1 SELECT 5: SELECT b FROM t ORDER BY a
+        1/1 ROLLBACK 0: ROLLBACK
+        """, [
+            "BEGIN; CREATE TABLE t (a INT, b TEXT)",
+            """INSERT INTO "t" ("a","b") VALUES (1,E'C:\\temp');""",
+            """INSERT INTO "t" ("a","b") VALUES (2,E'it''s');""",
+            """INSERT INTO "t" ("a","b") VALUES (3,E'C:\\x');""",
+            """INSERT INTO "t" ("a","b") VALUES (4,'C:\\temp');""",
+            """INSERT INTO "t" (a,b) VALUES (5,'raw');""",
+            """UPDATE "t" SET "b"=E'x\\y' WHERE "b"=E'C:\\temp';""",
+            """SELECT * FROM "t" WHERE "b"=E'x\\y';""",
+            "SELECT b FROM t ORDER BY a",
+            "ROLLBACK",
+        ], {1: 11}, """["xy","it's","C:x","C:\\\\temp","raw"]1"""),
+
+    # A table or column that the catalog lacks, or flags that do not ask for the statement to run.
+    "table functions that PHP refuses send and report nothing": Case("""
+        $db = pg();
+        pg_query($db, 'BEGIN; CREATE TABLE t (a INT UNIQUE)');
+        var_dump(@pg_insert($db, 'missing', ['a' => 1]), @pg_insert($db, 't', ['b' => 1]));
+        var_dump(pg_insert($db, 't', ['a' => 1], PGSQL_DML_ESCAPE), pg_insert($db, 't', ['a' => 1], 0));
+        var_dump(pg_update($db, 't', ['a' => 1], ['a' => 2], PGSQL_DML_NO_CONV), @pg_delete($db, 't', ['b' => 1]));
+        var_dump(@pg_select($db, 't', ['b' => 1]), @pg_select($db, 'missing', ['a' => 1]));
+        set_error_handler(fn ($type, $message) => throw new ErrorException($message));
+        attempt(fn () => pg_insert($db, 'missing', ['a' => 1]));
+        pg_insert($db, 't', ['a' => 1]);
+        attempt(fn () => pg_insert($db, 't', ['a' => 1]));
+        pg_query($db, 'ROLLBACK');
+        """, """
+        1/1 BEGIN 0: BEGIN; CREATE TABLE t (a INT UNIQUE)
+        1/1 INSERT 1: INSERT INTO "t" ("a") VALUES (1)
+        1/1 INSERT -: INSERT INTO "t" ("a") VALUES (1) !! ERROR:  duplicate key value violates unique constraint "t_a_key"...
+        1/1 ROLLBACK 0: ROLLBACK
+        """, [
+            "BEGIN; CREATE TABLE t (a INT UNIQUE)",
+            """INSERT INTO "t" ("a") VALUES (1);""",
+            """INSERT INTO "t" ("a") VALUES (1);""",
+            """!! duplicate key value violates unique constraint "t_a_key\"""",
+            "ROLLBACK",
+        ], {1: 1}),
+
+    # The text is one transaction: an error undoes what came before it in the text, back to a COMMIT, and the
+    # server skips the rest.
+    "a sent text that fails in the middle": Case("""
+        $db = pg();
+        function drain($db) { while ($result = pg_get_result($db)) echo pg_result_status($result); }
+        pg_query($db, 'CREATE TEMPORARY TABLE t (a INT)');
+        pg_send_query($db, 'INSERT INTO t VALUES (1); INSERT INTO t VALUES (2), (3); SELECT 1 / 0; INSERT INTO t VALUES (4)');
+        drain($db);
+        pg_send_query($db, 'INSERT INTO t VALUES (5); COMMIT; INSERT INTO t VALUES (6); SELECT 1 / 0');
+        drain($db);
+        pg_send_query($db, 'INSERT INTO t VALUES (7); INSERT INTO t VALUES (8)');
+        drain($db);
+        echo ' ', json_encode(pg_fetch_all_columns(pg_query($db, 'SELECT a FROM t')));
+        """, """
+        1/- CREATE 0: CREATE TEMPORARY TABLE t (a INT)
+        1/1 INSERT -: INSERT INTO t VALUES (1) !! Undone: a later statement of the same text failed ~
+        1/1 INSERT -: INSERT INTO t VALUES (2), (3) !! Undone: a later statement of the same text failed ~
+        1/1 SELECT -: SELECT 1 / 0 !! ERROR:  division by zero ~
+        1/1 INSERT -: INSERT INTO t VALUES (4) !! Not run: an earlier statement of the same text failed ~
+        1/2 INSERT 1: INSERT INTO t VALUES (5) ~
+        1/2 COMMIT 0: COMMIT ~
+        1/2 INSERT -: INSERT INTO t VALUES (6) !! Undone: a later statement of the same text failed ~
+        1/2 SELECT -: SELECT 1 / 0 !! ERROR:  division by zero ~
+        1/3 INSERT 1: INSERT INTO t VALUES (7) ~
+        1/3 INSERT 1: INSERT INTO t VALUES (8) ~
+        1/- SELECT 3: SELECT a FROM t
+        """, [
+            "CREATE TEMPORARY TABLE t (a INT)",
+            "INSERT INTO t VALUES (1); INSERT INTO t VALUES (2), (3); SELECT 1 / 0; INSERT INTO t VALUES (4)",
+            "!! division by zero",
+            "INSERT INTO t VALUES (5); COMMIT; INSERT INTO t VALUES (6); SELECT 1 / 0",
+            "!! division by zero",
+            "INSERT INTO t VALUES (7); INSERT INTO t VALUES (8)",
+            "SELECT a FROM t",
+        ], {1: 0, 2: 1, 3: 2}, '117111711 ["5","7","8"]'),
+
+    "a text sent inside a transaction belongs to it": Case("""
+        $db = pg();
+        pg_query($db, 'CREATE TEMPORARY TABLE t (a INT)');
+        pg_query($db, 'BEGIN');
+        pg_send_query($db, 'INSERT INTO t VALUES (1); INSERT INTO t VALUES (2), (3)');
+        while (pg_get_result($db));
+        pg_query($db, 'COMMIT');
+        echo pg_fetch_result(pg_query($db, 'SELECT count(*) FROM t'), 0, 0);
+        """, """
+        1/- CREATE 0: CREATE TEMPORARY TABLE t (a INT)
+        1/1 BEGIN 0: BEGIN
+        1/1 INSERT 1: INSERT INTO t VALUES (1) ~
+        1/1 INSERT 2: INSERT INTO t VALUES (2), (3) ~
+        1/1 COMMIT 0: COMMIT
+        1/- SELECT 1: SELECT count(*) FROM t
+        """, [
+            "CREATE TEMPORARY TABLE t (a INT)",
+            "BEGIN",
+            "INSERT INTO t VALUES (1); INSERT INTO t VALUES (2), (3)",
+            "COMMIT",
+            "SELECT count(*) FROM t",
+        ], {1: 3}, "3"),
+
+    "copies": Case(r"""
+        $db = pg();
+        pg_query($db, 'CREATE TEMPORARY TABLE t (a INT, b TEXT)');
+        var_dump(pg_copy_from($db, 't', ["1\tone\n", "2\t\\N"]), pg_copy_from($db, 't', ["3|-"], '|', '-'));
+        echo json_encode(pg_copy_to($db, 't')), json_encode(pg_copy_to($db, 't', ',', 'nil'));
+        var_dump(@pg_copy_from($db, 't', ["4"]), pg_copy_from($db, 't', []), @pg_copy_to($db, 'missing'));
+        attempt(fn () => pg_copy_to($db, 't', ',,'));
+        """, r"""
+        1/- CREATE 0: CREATE TEMPORARY TABLE t (a INT, b TEXT)
+        1/- OTHER -: COPY t FROM STDIN DELIMITER E'	' NULL AS E'\\N'
+        1/- OTHER -: COPY t FROM STDIN DELIMITER E'|' NULL AS E'-'
+        1/- OTHER 3: COPY t TO STDOUT DELIMITER E'	' NULL AS E'\\N'
+        1/- OTHER 3: COPY t TO STDOUT DELIMITER E',' NULL AS E'nil'
+        1/- OTHER -: COPY t FROM STDIN DELIMITER E'	' NULL AS E'\\N' !! ERROR:  missing data for column "b"...
+        1/- OTHER -: COPY t FROM STDIN DELIMITER E'	' NULL AS E'\\N'
+        1/- OTHER -: COPY missing TO STDOUT DELIMITER E'	' NULL AS E'\\N' !! ERROR:  relation "missing" does not exist
+        """, [
+            "CREATE TEMPORARY TABLE t (a INT, b TEXT)",
+            r"COPY t FROM STDIN DELIMITER E'	' NULL AS E'\\N'",
+            r"COPY t FROM STDIN DELIMITER E'|' NULL AS E'-'",
+            r"COPY t TO STDOUT DELIMITER E'	' NULL AS E'\\N'",
+            r"COPY t TO STDOUT DELIMITER E',' NULL AS E'nil'",
+            r"COPY t FROM STDIN DELIMITER E'	' NULL AS E'\\N'",
+            '!! missing data for column "b"',
+            r"COPY t FROM STDIN DELIMITER E'	' NULL AS E'\\N'",
+            r"COPY missing TO STDOUT DELIMITER E'	' NULL AS E'\\N'",
+            '!! relation "missing" does not exist',
+        ], output=r"""["1\tone\n","2\t\\N\n","3\t\\N\n"]["1,one\n","2,nil\n","3,nil\n"]"""),
+}
+
+
+def server_statements(page):
+    ran = []
+    for _, level, text in page.received[PostgreSQL]:
+        if level == "LOG" and text.startswith("statement: ") and "pg_attribute" not in text:
+            ran.append(text.removeprefix("statement: "))
+        elif level == "ERROR":
+            ran.append("!! " + text.split(" at character ")[0])
+    return ran
+
+
+@pytest.mark.parametrize("name", CASES)
+def test_pgsql(lab, name):
+    case = CASES[name]
+    page = lab.run(case.code)
+    report = page.report.one("sql_queries")
+    assert_statements(report, case.statements)
+    assert {entry["id"]: entry["affected_rows"] for entry in report["transactions"]} == case.transactions
+    assert server_statements(page) == case.server
+    assert case.output in page.text
+    assert lab.site.log("ERROR", "WARNING") == []
+
+
+# `run` notes after each statement whether the server holds a transaction open.
+SERVERS = {
+    "PostgreSQL": """
+        $db = pg();
+        function run($sql) { global $db, $open; @pg_query($db, $sql); $open[] = pg_transaction_status($db) != PGSQL_TRANSACTION_IDLE; }
+        """,
+    "MariaDB": """
+        $db = new PDO('mysql:unix_socket=' . SOCKET . ';dbname=shop', 'app', options: [PDO::ATTR_ERRMODE => PDO::ERRMODE_SILENT]);
+        function run($sql) { global $db, $open; $db->exec($sql); $open[] = $db->inTransaction(); }
+        """,
+    "SQLite": """
+        $db = new PDO('sqlite::memory:', options: [PDO::ATTR_ERRMODE => PDO::ERRMODE_SILENT]);
+        function run($sql) { global $db, $open; $db->exec($sql); $open[] = $db->inTransaction(); }
+        """,
+}
+
+TYPED = [
+    ("CREATE TEMPORARY TABLE t (a INT)", "CREATE"),
+    ("/* controller=post */ UPDATE t SET a = 0", "UPDATE"),
+    ("-- note\nBEGIN", "BEGIN"),
+    ("INSERT INTO t VALUES (1)", "INSERT"),
+    ("SAVEPOINT a", "OTHER"),
+    ("INSERT INTO t VALUES (2)", "INSERT"),
+    ("ROLLBACK TO SAVEPOINT a", "OTHER"),
+    ("RELEASE SAVEPOINT a", "OTHER"),
+    ("/* done */ COMMIT", "COMMIT"),
+    ("INSERT INTO t VALUES (3)", "INSERT"),
+    ("/**/BEGIN", "BEGIN"),
+    ("SAVEPOINT b", "OTHER"),
+    ("ROLLBACK TO b", "OTHER"),
+    ("-- undo\n/* all */ ROLLBACK", "ROLLBACK"),
+]
+
+
+def transactions_of(open_after):
+    """A label for each statement that ran inside a transaction, new for each transaction."""
+    labels, count, before = [], 0, False
+    for after in open_after:
+        count += after and not before
+        labels.append(count if before or after else None)
+        before = after
+    return labels
+
+
+@pytest.mark.parametrize("server", SERVERS)
+def test_statements_are_typed_into_transactions_as_the_server_runs_them(lab, server):
+    code = SERVERS[server] + "".join(f"run({json.dumps(sql)});" for sql, _ in TYPED) + "echo json_encode($open);"
+    page = lab.run(code)
+    reported = queries(page)
+    assert [query["type"] for query in reported] == [kind for _, kind in TYPED]
+    assert [statement_line(query) for query in reported if query["status"] != "SUCCESS"] == []
+    ids = [query.get("transaction_id") for query in reported]
+    order = list(dict.fromkeys(filter(None, ids)))
+    assert [order.index(id) + 1 if id else None for id in ids] == transactions_of(json.loads(page.text))
