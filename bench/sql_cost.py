@@ -25,16 +25,25 @@ function descend($depth, $db, $rows, $context) {
 }
 for ($i = 0; $i < $_GET['count']; $i++) descend(27, $db, $rows, (object) ['rows' => $rows]);"""
 
+# A bulk insert whose values have names, which SQLite numbers by name.
+NAMED_VALUES = """<?php
+$db = new PDO('sqlite::memory:');
+$db->exec('CREATE TABLE t (a)');
+$names = array_map(fn ($i) => ":p$i", range(0, $_GET['count'] - 1));
+$insert = $db->prepare('INSERT INTO t VALUES (' . implode('), (', $names) . ')');
+$insert->execute(array_combine($names, range(1, $_GET['count'])));"""
 
-def seconds(site, target, count):
-    """Of one request, inspected unless PHP is bare. The next starts only when the daemon has read its report."""
+
+def seconds(site, target, count, statements=None):
+    """Of one request, inspected unless PHP is bare. The next starts only when the daemon has read its report,
+    which has `statements`, or else `count`."""
     request = getattr(site, "inspected", {})
     since, started = time.time_ns(), time.perf_counter()
     site.get(f"{target}&count={count}", **request)
     elapsed = time.perf_counter() - started
     if request:
         report = site.daemon.wait_for_report(since)
-        assert len(report.one("sql_queries")["queries"]) == count
+        assert len(report.one("sql_queries")["queries"]) == (count if statements is None else statements)
         del report.lines[1:-1]
     return elapsed
 
@@ -61,3 +70,12 @@ def measure():
             each.write("deep.php", DEEP_STACKS)
         traced, untraced = medians((site, "/deep.php?", 300), (without, "/deep.php?", 300))
         print(f"sql: a backtrace of 30 frames with large arguments takes {(traced - untraced) / 300 * 1e6:.0f} us")
+
+        for each in site, bare:
+            each.write("named.php", NAMED_VALUES)
+        few, many, bare_few, bare_many = medians(*(
+            (each, "/named.php?", count, 2) for each in (site, bare) for count in (4_000, 16_000)))
+        # SQLite's own lookup of each name makes bare PHP grow with the square too; what counts is what we add.
+        print(f"sql: an insert of 16,000 named values adds {(many - bare_many) * 1000:.0f} ms to bare PHP's"
+              f" {bare_many * 1000:.0f} ms ({'<=' if many <= 1.1 * bare_many else 'OVER'} 10%),"
+              f" one of 4,000 {(few - bare_few) * 1000:.0f} ms to {bare_few * 1000:.0f} ms")
