@@ -196,6 +196,8 @@ class PdoHandler final : public Handler {
     const zval* entry = nullptr;
     ZEND_HASH_FOREACH_VAL(statement.bound_params, entry) {
       pdo_bound_param_data* param = &param_of(entry);
+      // SQLite holds its values by number, and has none that the driver did not number.
+      if (driver == Driver::SQLITE && param->paramno < 0) continue;
       zval* value = &param->parameter;
       ZVAL_DEREF(value);
       ParamType type = emulated ? get_param_type(param->param_type) : get_sent_type(value, param->param_type);
@@ -206,7 +208,7 @@ class PdoHandler final : public Handler {
         ZVAL_CHAR(&sent, Z_TYPE_P(value) == IS_TRUE ? 't' : 'f');
         type = ParamType::STRING;
       }
-      const bool by_number = !param->name || (driver == Driver::SQLITE && param->paramno >= 0);
+      const bool by_number = !param->name || driver == Driver::SQLITE;
       prepared.params.bind(
           by_number ? BoundParams::Key(param->paramno) : std::string(Tessary::view(param->name)), &sent,
           type);
