@@ -36,6 +36,8 @@ class Case:
     statements: str
     # (command or level, text) that the server logged, in order, among what else it logged.
     received: list = dataclasses.field(default_factory=list)
+    # Commands or levels that it never logged.
+    absent: tuple = ()
 
 
 def php_strings(texts):
@@ -198,7 +200,7 @@ SERVER_CASES = {
         2/- SELECT 1: SELECT 'v2', 'v1'
         3/- SELECT 1: SELECT 'v3'::text
         """, [("Prepare", "SELECT ?, ?"), ("Close stmt", ""), ("Query", "SELECT 'v2', 'v1'"),
-              ("DETAIL", "parameters: $1 = 'v3'")]),
+              ("DETAIL", "parameters: $1 = 'v3'")], absent=("Execute",)),
 
     "native prepares send what the driver made of each value": Case(r"""
         $options = [PDO::ATTR_EMULATE_PREPARES => false];
@@ -262,7 +264,7 @@ SERVER_CASES = {
         -/- SELECT -: SELECT :a !! SQLSTATE[HY093]
         2/- SELECT -: SELECT :a::int !! SQLSTATE[HY093]: Invalid parameter number: :zz
         2/- SELECT 1: SELECT '1'::int
-        """, [("DETAIL", "parameters: $1 = '1'")]),
+        """, [("Prepare", "SELECT ?"), ("DETAIL", "parameters: $1 = '1'")], absent=("Execute",)),
 
     "Pdo\\Pgsql copies": Case(r"""
         $db = new Pdo\Pgsql('pgsql:host=' . PG_HOST . ' dbname=postgres', 'app');
@@ -322,3 +324,4 @@ def test_server(lab, name):
     for kind, of_kind in (MariaDB, str.istitle), (PostgreSQL, str.isupper):
         entries = [entry[1:] for entry in page.received.get(kind, [])]
         assert in_order([one for one in case.received if of_kind(one[0])], entries), entries
+        assert not [entry for entry in entries if entry[0] in case.absent], entries
