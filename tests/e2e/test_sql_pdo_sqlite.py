@@ -4,6 +4,7 @@ A server's case names what its log must hold, in order, and a SQLite case is che
 text again on a fresh database, with the same data, where it must give the same rows as it gave the page.
 """
 
+import base64
 import dataclasses
 
 import pytest
@@ -48,7 +49,6 @@ def php_strings(texts):
 
 def sqlite_rerun(lab, page):
     """What each reported text gives on a fresh database, as the page printed it."""
-    import base64
     texts = [query["text"] if isinstance(query["text"], bytes) else query["text"].encode() for query in queries(page)]
     code = "<?php " + SQLITE_HELPERS + RERUN % base64.b64encode(php_strings(texts)).decode()
     lab.bare.write("rerun.php", code)
@@ -320,8 +320,8 @@ def test_server(lab, name):
         if wanted.endswith("...") and line.startswith(wanted[:-3]):
             lines[index] = wanted
     assert lines == expected
-    # MariaDB's commands are words, PostgreSQL's levels capitals.
-    for kind, of_kind in (MariaDB, str.istitle), (PostgreSQL, str.isupper):
+    # PostgreSQL's levels are capitals, MariaDB's commands are not.
+    for kind, of_kind in (MariaDB, lambda name: not name.isupper()), (PostgreSQL, str.isupper):
         entries = [entry[1:] for entry in page.received.get(kind, [])]
         assert in_order([one for one in case.received if of_kind(one[0])], entries), entries
         assert not [entry for entry in entries if entry[0] in case.absent], entries
