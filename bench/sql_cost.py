@@ -1,4 +1,5 @@
-"""What the SQL collector costs: how it scales with the number of statements, and what backtraces add."""
+"""What the SQL collector costs: how it scales with the number of statements and of named values, and what
+backtraces add."""
 
 import contextlib
 import statistics
@@ -26,16 +27,25 @@ function descend($depth, $db, $rows, $context) {
 }
 for ($i = 0; $i < $_GET['count']; $i++) descend(27, $db, $rows, (object) ['rows' => $rows]);"""
 
+# A bulk insert whose values have names, which SQLite numbers by name.
+NAMED_VALUES = """<?php
+$db = new PDO('sqlite::memory:');
+$db->exec('CREATE TABLE t (a)');
+$names = array_map(fn ($i) => ":p$i", range(0, $_GET['count'] - 1));
+$insert = $db->prepare('INSERT INTO t VALUES (' . implode('), (', $names) . ')');
+$insert->execute(array_combine($names, range(1, $_GET['count'])));"""
 
-def seconds(site, target, count):
-    """Of one request, inspected unless PHP is bare. The next starts only when the daemon has read its report."""
+
+def seconds(site, target, count, statements=None):
+    """Of one request, inspected unless PHP is bare. The next starts only when the daemon has read its report,
+    which has `statements`, or else `count`."""
     request = getattr(site, "inspected", {})
     since, started = time.time_ns(), time.perf_counter()
     site.get(f"{target}&count={count}", **request)
     elapsed = time.perf_counter() - started
     if request:
         report = site.daemon.wait_for_report(since)
-        assert len(report.one("sql_queries")["queries"]) == count
+        assert len(report.one("sql_queries")["queries"]) == (count if statements is None else statements)
         del report.lines[1:-1]
     return elapsed
 
@@ -75,3 +85,14 @@ def measure(before=None):
             traced, untraced = medians((sites[name], "/deep.php?", 300), (without[name], "/deep.php?", 300))
             print(f"sql{name}: a backtrace of 30 frames with large arguments takes"
                   f" {(traced - untraced) / 300 * 1e6:.0f} us")
+
+        for each in *sites.values(), bare:
+            each.write("named.php", NAMED_VALUES)
+        times = medians(*((each, "/named.php?", count, 2) for each in (*sites.values(), bare) for count in (4_000, 16_000)))
+        bare_few, bare_many = times[-2:]
+        for index, name in enumerate(sites):
+            few, many = times[2 * index:2 * index + 2]
+            # SQLite's own lookup of each name makes bare PHP grow with the square too; what counts is what we add.
+            print(f"sql{name}: an insert of 16,000 named values adds {(many - bare_many) * 1000:.0f} ms to bare PHP's"
+                  f" {bare_many * 1000:.0f} ms ({'<=' if many <= 1.1 * bare_many else 'OVER'} 10%),"
+                  f" one of 4,000 {(few - bare_few) * 1000:.0f} ms to {bare_few * 1000:.0f} ms")

@@ -81,7 +81,7 @@ CASES = {
         $select->bindValue(1, '1', PDO::PARAM_INT | PDO::PARAM_INPUT_OUTPUT);
         var_dump($select->execute(), $select->execute([0, 'f']), $select->errorCode(), $db->errorCode());
         """, """
-        1/- SELECT 1: SELECT 1 / 1, true = TRUE
+        1/- SELECT 1: SELECT 1 / '1', true = 'yes'
         1/- SELECT -: SELECT 1 / '0', true = 'f' !! SQLSTATE[22012] [7] ERROR:  division by zero
         """, connections=["1 PDO pgsql:host=PG_HOST dbname=postgres"]),
 
@@ -98,13 +98,13 @@ CASES = {
         attempt(fn () => $select->execute());
         var_dump(error_get_last()['line']);
         """, f"""
-        1/- SELECT 0: SELECT NULL
-        1/- SELECT 0: SELECT 'Array'
-        1/- SELECT 0: SELECT 'Object(Noisy)'
-        1/- SELECT 0: SELECT '\\xff''\0hidden'
-        1/- SELECT 0: SELECT 'Resource id #...
-        1/- SELECT 0: SELECT '{"x" * 1015}...cut...'
-        1/- SELECT 0: SELECT 1
+        1/- SELECT -: SELECT NULL
+        1/- SELECT -: SELECT 'Array'
+        1/- SELECT -: SELECT 'noisy'
+        1/- SELECT -: SELECT ('\\xff''' || char(0) || 'hidden')
+        1/- SELECT -: SELECT 'Resource id #...
+        1/- SELECT -: SELECT '{"x" * 1015}...cut...'
+        1/- SELECT -: SELECT 1
         """),
 
     "pdo positions and types that PHP converts": Case("""
@@ -115,7 +115,7 @@ CASES = {
         $select->bindValue(2, 'x');
         $select->execute();
         """, """
-        1/- SELECT 0: SELECT 8, 'x'
+        1/- SELECT -: SELECT 8, 'x'
         """),
 
     "reused handles": Case("""
@@ -127,10 +127,10 @@ CASES = {
             $db = null;
         }
         """, """
-        -/- SELECT 0: SELECT 'first'
-        -/- SELECT 0: SELECT 'first', 2
-        3/- SELECT 0: SELECT 'second'
-        3/- SELECT 0: SELECT 'second', 2
+        -/- SELECT -: SELECT 'first'
+        -/- SELECT -: SELECT 'first', 2
+        3/- SELECT -: SELECT 'second'
+        3/- SELECT -: SELECT 'second', 2
         """, connections=["3 PDO sqlite::memory:"]),
 
     "mysqli": Case("""
@@ -444,7 +444,7 @@ CASES = {
         (new SQLite3(':memory:'))->exec('SELECT 2');
         pg_send_query(pg(), 'SELECT 3');
         """, """
-        2/- SELECT 0: SELECT 1
+        2/- SELECT -: SELECT 1
         -/- SELECT -: SELECT 2
         1/- SELECT -: SELECT 4
         4/- SELECT -: SELECT 3 ?? ~
@@ -521,6 +521,7 @@ CASES = {
         1/1 INSERT 3: INSERT INTO t VALUES (1), (2), (3)
         1/1 REPLACE -: REPLACE INTO t VALUES (3)
         1/1 SELECT 3: SELECT a FROM t
+        1/1 SELECT 3: SELECT a FROM t
         1/1 COMMIT -: COMMIT
         1/- SELECT 1: SELECT 1
         1/- SELECT 1: SELECT 0
@@ -530,7 +531,7 @@ CASES = {
         1/- INSERT -: INSERT INTO t VALUES (4 + 0.5 + ifnull(0, 0)) !! UNIQUE constraint failed: t.a
         1/- INSERT 1: INSERT INTO t VALUES (:a + ? + ifnull(@c, 0))
         2/- SELECT 1: SELECT 2
-        """, {1: 6}, ["1 SQLITE sqlite3::memory:", "2 SQLITE sqlite3::memory:", "3 SQLITE sqlite3:"]),
+        """, {1: 9}, ["1 SQLITE sqlite3::memory:", "2 SQLITE sqlite3::memory:", "3 SQLITE sqlite3:"]),
 
     "sqlite3 rows fetched without a look": Case("""
         $db = new SQLite3(':memory:');
@@ -553,6 +554,7 @@ CASES = {
         1/- CREATE -: CREATE TABLE t (a); INSERT INTO t VALUES (1), (2), (3)
         1/- SELECT 3: SELECT a FROM t
         1/- SELECT 1: SELECT a FROM t WHERE a > 2
+        1/- SELECT 2: SELECT a FROM t WHERE a < 3 AND a < 9
         1/- SELECT 1: SELECT a FROM t WHERE a < 3 AND a < 9
         """),
 
@@ -706,7 +708,7 @@ CASES = {
         $select->bindValue(7, "a\0b");
         var_dump($select->execute()->fetchArray(SQLITE3_NUM));
         """, """
-        1/- SELECT 1: SELECT '\\', 'it''s', [?], `?`, "?", 1e+20, 9e999, NULL, NULL, 7, hex('a\0b') FROM (SELECT 1 AS [?]) -- ?
+        1/- SELECT 1: SELECT '\\', 'it''s', [?], `?`, "?", 1e+20, 9e999, NULL, NULL, 7, hex(('a' || char(0) || 'b')) FROM (SELECT 1 AS [?]) -- ?
         """),
 
     "oci8 and sqlsrv quotes and values": Case(r"""

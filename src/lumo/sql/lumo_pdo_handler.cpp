@@ -1,8 +1,12 @@
-// PDO, whatever its driver.
+// PDO, whatever its driver. The values of an execution are read from PDO's own record of the statement once
+// the driver has sent them, as the driver has made them of what the script bound.
 #include <utility>
 
 #include "lumo/sql/lumo_sql_handler.h"
 #include "ycommon/yutils.h"
+
+// After the engine's headers, which it needs.
+#include <ext/pdo/php_pdo_driver.h>
 
 namespace Lumo::Sql {
 
@@ -10,51 +14,107 @@ namespace {
 
 using enum StatementType;
 
+enum class Driver : uint8_t { OTHER, MYSQL, PGSQL, SQLITE };
+
+struct PdoConnection : Connection {
+  Driver kind = Driver::OTHER;
+};
+
 struct PdoPrepared : Prepared {
   using Prepared::Prepared;
 
-  // Made before an execution, which may overwrite the bound variables.
+  // Made before an execution that may overwrite the bound variables.
   std::optional<std::string> text;
 };
 
-std::string get_param_name(std::string_view name) {
-  return fmt::format("{}{}", name.starts_with(':') ? "" : ":", name);
-}
-
-constexpr zend_long kParamStr = 2;
-
-// The upper bits of a PDO::PARAM_ constant are flags.
+// As the emulation of prepared statements writes a value of each PDO::PARAM_ type.
 ParamType get_param_type(zend_long type) {
-  switch (type & 0xffff) {
-    case 0:
+  switch (PDO_PARAM_TYPE(type)) {
+    case PDO_PARAM_NULL:
       return ParamType::NULL_VALUE;
-    case 1:
+    case PDO_PARAM_INT:
       return ParamType::INTEGER;
-    case 3:
+    case PDO_PARAM_LOB:
       return ParamType::BLOB;
-    case 5:
+    case PDO_PARAM_BOOL:
       return ParamType::BOOLEAN;
     default:
       return ParamType::STRING;
   }
 }
 
-// As PDO finds the placeholders for the driver that the DSN names, and as its database reads the rest.
-Scanner get_dialect(std::string_view dsn) {
-  constexpr unsigned kPdo = Scanner::POSITIONAL_PLACEHOLDERS | Scanner::NAMED_PLACEHOLDERS;
-  constexpr std::pair<std::string_view, unsigned> kDrivers[] = {
-      {"mysql", Scanner::kMysql},
-      {"pgsql", Scanner::kPostgresql},
-      {"sqlite", Scanner::kSqlite | Scanner::SQLITE_PLACEHOLDERS},
-      {"oci", Scanner::kOracle},
-      {"sqlsrv", Scanner::kSqlServer},
-      {"dblib", Scanner::kSqlServer},
-  };
-  const std::string_view driver = dsn.substr(0, dsn.find(':'));
-  for (const auto& [name, flags] : kDrivers) {
-    if (YUtils::equals_ignore_case(driver, name)) return Scanner(flags | kPdo);
+// As a driver sends a value that it has bound natively, after it has converted it where it converts.
+ParamType get_sent_type(const zval* value, zend_long type) {
+  const ParamType declared = get_param_type(type);
+  if (declared == ParamType::NULL_VALUE || declared == ParamType::BLOB) return declared;
+  switch (Z_TYPE_P(value)) {
+    case IS_LONG:
+      return ParamType::INTEGER;
+    case IS_DOUBLE:
+      return ParamType::DOUBLE;
+    case IS_FALSE:
+    case IS_TRUE:
+      return ParamType::BOOLEAN;
+    default:
+      return ParamType::STRING;
   }
-  return Scanner(Scanner::kStandard | kPdo);
+}
+
+struct DriverTraits {
+  std::string_view name;
+  Driver kind;
+  // As PDO finds the placeholders for the driver, and as its database reads the rest.
+  unsigned flags;
+};
+
+constexpr unsigned kPdo = Scanner::POSITIONAL_PLACEHOLDERS | Scanner::NAMED_PLACEHOLDERS;
+// Drivers that take PDO's own reading of placeholders send "??" as a question mark; those that have their own
+// send it as it is.
+constexpr unsigned kPdoParser = kPdo | Scanner::ESCAPED_QUESTION_MARKS;
+constexpr DriverTraits kDrivers[] = {
+    {"mysql", Driver::MYSQL, Scanner::kMysql | kPdo},
+    {"pgsql", Driver::PGSQL, Scanner::kPostgresql | kPdoParser},
+    {"sqlite", Driver::SQLITE, Scanner::kSqlite | Scanner::SQLITE_PLACEHOLDERS | kPdo},
+    {"oci", Driver::OTHER, Scanner::kOracle | kPdoParser},
+    {"sqlsrv", Driver::OTHER, Scanner::kSqlServer | kPdoParser},
+    {"dblib", Driver::OTHER, Scanner::kSqlServer | kPdoParser},
+};
+constexpr DriverTraits kOtherDriver = {"", Driver::OTHER, Scanner::kStandard | kPdoParser};
+
+const DriverTraits& get_driver(std::string_view name) {
+  for (const DriverTraits& driver : kDrivers) {
+    if (YUtils::equals_ignore_case(name, driver.name)) return driver;
+  }
+  return kOtherDriver;
+}
+
+// PDO's record of a connection that it opened, from the object of the class that PDO made.
+const pdo_dbh_t* pdo_connection_of(const zval* object) {
+  if (!is_of(object, MAY_BE_OBJECT) || Z_OBJ_HT_P(object)->offset != XtOffsetOf(pdo_dbh_object_t, std))
+    return nullptr;
+  const pdo_dbh_t* inner = Z_PDO_DBH_P(object);
+  return inner && inner->driver ? inner : nullptr;
+}
+
+pdo_stmt_t* pdo_statement_of(const zval* object) {
+  if (!is_of(object, MAY_BE_OBJECT) || Z_OBJ_HT_P(object)->offset != XtOffsetOf(pdo_stmt_t, std))
+    return nullptr;
+  pdo_stmt_t* statement = Z_PDO_STMT_P(object);
+  return statement->dbh ? statement : nullptr;
+}
+
+pdo_bound_param_data& param_of(const zval* entry) {
+  return *static_cast<pdo_bound_param_data*>(Z_PTR_P(entry));
+}
+
+bool any_output(const pdo_stmt_t& statement) {
+  if (!statement.bound_params) return false;
+  const zval* entry = nullptr;
+  ZEND_HASH_FOREACH_VAL(statement.bound_params, entry) {
+    if (param_of(entry).param_type & PDO_PARAM_INPUT_OUTPUT) return true;
+  }
+  ZEND_HASH_FOREACH_END();
+  return false;
 }
 
 int64_t get_affected_rows(zval* statement) {
@@ -62,14 +122,16 @@ int64_t get_affected_rows(zval* statement) {
       .value_or(kUnknownRows);
 }
 
-// PDO itself refuses a commit outside a transaction, and a transaction inside one, without asking the
-// database; only then does its exception lack the error's details.
+// PDO itself refuses a commit outside a transaction, a transaction inside one and parameters that do not fit
+// the statement, without asking the database; only then does its exception lack the error's details.
 bool refused_by_pdo() {
   zend_object* exception = EG(exception);
   if (!exception || Tessary::view(exception->ce->name) != "PDOException") return false;
   zval object;
   ZVAL_OBJ(&object, exception);
-  return !array_of(read_property(&object, "errorInfo").get());
+  // Or one with 0 for the driver's code.
+  const zend_array* info = array_of(read_property(&object, "errorInfo").get());
+  return !info || integer_of(zend_hash_index_find(info, 1)).value_or(0) == 0;
 }
 
 class PdoHandler final : public Handler {
@@ -86,24 +148,72 @@ class PdoHandler final : public Handler {
         {"PDO::commit", MAY_BE_BOOL, &H::on_transaction<COMMIT>},
         {"PDO::rollBack", MAY_BE_BOOL, &H::on_transaction<ROLLBACK>},
         {"PDO::prepare", MAY_BE_OBJECT, &H::on_prepare},
-        {"PDO::query", MAY_BE_FALSE | MAY_BE_OBJECT, &H::on_query},
-        {"PDO::exec", MAY_BE_FALSE | MAY_BE_LONG, &H::on_query},
+        {"PDO::query", MAY_BE_FALSE | MAY_BE_OBJECT, &H::on_query<true>},
+        {"PDO::exec", MAY_BE_FALSE | MAY_BE_LONG, &H::on_query<false>},
         {"PDOStatement::bindValue", MAY_BE_TRUE, &H::on_bind},
         {"PDOStatement::bindParam", MAY_BE_TRUE, &H::on_bind},
         {"PDOStatement::execute", kBefore, &H::on_enter_execute},
         {"PDOStatement::execute", MAY_BE_BOOL, &H::on_execute},
+        {"Pdo\\Pgsql::copyFromArray", MAY_BE_BOOL, &H::on_copy<Copy::FROM, 2>},
+        {"Pdo\\Pgsql::copyFromFile", MAY_BE_BOOL, &H::on_copy<Copy::FROM, 2>},
+        {"Pdo\\Pgsql::copyToArray", MAY_BE_FALSE | MAY_BE_ARRAY, &H::on_copy<Copy::TO, 1>},
+        {"Pdo\\Pgsql::copyToFile", MAY_BE_BOOL, &H::on_copy<Copy::TO, 2>},
     };
     install("PDO", kHooks);
   }
 
  private:
   std::string get_error_message(zval* subject) const override {
+    if (refused_by_pdo()) return std::string(Tessary::exception_message(EG(exception)));
     const YVal info = call_method(subject, "errorinfo", "PDO[Statement]::errorInfo()");
     zend_array* error = array_of(info.get());
     if (!error || zend_hash_num_elements(error) < 3) return {};
     // An exception that did not come from the database says more than "no error" does.
     if (EG(exception) && text_of(zend_hash_index_find(error, 0)) == "00000") return {};
+    // PDO's own, with no exception to tell it: the state, and what PDO adds, if anything. It may have failed
+    // without saying why.
+    if (!integer_of(zend_hash_index_find(error, 1))) {
+      const auto state = text_of(zend_hash_index_find(error, 0)).value_or("00000");
+      const auto detail = text_of(zend_hash_index_find(error, 2));
+      if (state == "00000" && !detail) return {};
+      return fmt::format("SQLSTATE[{}]{}{}", state, detail ? ": " : "", detail.value_or(""));
+    }
     return sqlstate_text(error);
+  }
+
+  static Driver driver_of(const Prepared& prepared) {
+    const auto connection = std::dynamic_pointer_cast<PdoConnection>(prepared.connection.lock());
+    return connection ? connection->kind : Driver::OTHER;
+  }
+
+  // The values that PDO holds for the statement, as the driver sent them. SQLite keeps a value that an
+  // execution leaves out, and so do its values here.
+  static void read_values(const pdo_stmt_t& statement, PdoPrepared& prepared) {
+    const Driver driver = driver_of(prepared);
+    if (driver != Driver::SQLITE) prepared.params.clear();
+    if (!statement.bound_params) return;
+    const bool emulated = statement.supports_placeholders == PDO_PLACEHOLDER_NONE;
+    const zval* entry = nullptr;
+    ZEND_HASH_FOREACH_VAL(statement.bound_params, entry) {
+      pdo_bound_param_data* param = &param_of(entry);
+      // SQLite holds its values by number, and has none that the driver did not number.
+      if (driver == Driver::SQLITE && param->paramno < 0) continue;
+      zval* value = &param->parameter;
+      ZVAL_DEREF(value);
+      ParamType type = emulated ? get_param_type(param->param_type) : get_sent_type(value, param->param_type);
+      zval sent;
+      ZVAL_COPY_VALUE(&sent, value);
+      // Which the driver sends as the text "t" or "f".
+      if (driver == Driver::PGSQL && !emulated && type == ParamType::BOOLEAN) {
+        ZVAL_CHAR(&sent, Z_TYPE_P(value) == IS_TRUE ? 't' : 'f');
+        type = ParamType::STRING;
+      }
+      const bool by_number = !param->name || driver == Driver::SQLITE;
+      prepared.params.bind(
+          by_number ? BoundParams::Key(param->paramno) : std::string(Tessary::view(param->name)), &sent,
+          type);
+    }
+    ZEND_HASH_FOREACH_END();
   }
 
   void on_connect(const Call& call) {
@@ -112,12 +222,48 @@ class PdoHandler final : public Handler {
     if (!given) return;
     std::string dsn = without_secrets(clean_pdo_dsn(*given));
     const zval* object = call.is_method() ? call.subject() : call.result();
-    if (is_of(object, MAY_BE_OBJECT)) add_connection(object, std::move(dsn))->scanner = get_dialect(*given);
+    if (!is_of(object, MAY_BE_OBJECT)) return;
+    const pdo_dbh_t* opened = pdo_connection_of(object);
+    const DriverTraits& driver =
+        get_driver(opened ? std::string_view(opened->driver->driver_name, opened->driver->driver_name_len)
+                          : given->substr(0, given->find(':')));
+    const auto connection =
+        add_connection<PdoConnection>(object, std::move(dsn), std::make_shared<PdoConnection>());
+    connection->scanner = Scanner(driver.flags);
+    connection->kind = driver.kind;
   }
 
   template <StatementType kType>
   void on_transaction(const Call& call) {
     if (!refused_by_pdo()) record_transaction_call(call, kType);
+  }
+
+  enum class Copy : uint8_t { FROM, TO };
+
+  // The text that the driver sends, which reads its arguments as C strings. A file that it cannot open keeps
+  // it from sending anything.
+  template <Copy kDirection, uint32_t kSeparator>
+  void on_copy(const Call& call) {
+    const auto connection = connection_of(call.subject());
+    const auto table = text_of(call.arg(0));
+    if (!connection || !table) return;
+    const auto c_string = [](std::string_view text) { return text.substr(0, text.find('\0')); };
+    const std::string_view separator = text_of(call.arg(kSeparator)).value_or("");
+    const std::string_view null_as = c_string(text_of(call.arg(kSeparator + 1)).value_or(""));
+    const auto fields = text_of(call.arg(kSeparator + 2));
+    std::string text = fmt::format(
+        "COPY {}{}{}{} {} STDIN WITH DELIMITER E'{}' NULL AS E'{}'", c_string(*table), fields ? " (" : "",
+        c_string(fields.value_or("")), fields ? ")" : "", kDirection == Copy::FROM ? "FROM" : "TO",
+        separator.empty() ? '\t' : separator[0], null_as.empty() ? "\\\\N" : null_as);
+    Statement made = statement(call, connection, OTHER, std::move(text));
+    if (!settle(made, !call.failed(), call.subject())) {
+      if (made.error.ends_with("Unable to open the file") ||
+          made.error.ends_with("Unable to open the file for writing"))
+        return;
+    } else if (const zend_array* rows = array_of(call.result())) {
+      made.set_affected_rows(zend_hash_num_elements(rows));
+    }
+    finalize_query(std::move(made));
   }
 
   void on_prepare(const Call& call) {
@@ -126,54 +272,62 @@ class PdoHandler final : public Handler {
     if (connection && sql) prepare<PdoPrepared>(call, connection, call.result(), *sql);
   }
 
+  // `exec` sends the text as it is; `query` prepares it, and the driver reads its placeholders.
+  template <bool kPrepares>
   void on_query(const Call& call) {
-    const auto connection = connection_of(call.subject());
+    const auto connection = connection_of<PdoConnection>(call.subject());
     const auto sql = text_of(call.arg(0));
     if (!connection || !sql) return;
+    const auto count = integer_of(call.result());
     Statement made = query(call, connection, *sql);
-    if (settle(made, !call.failed(), call.subject())) {
-      const auto count = integer_of(call.result());
+    if (kPrepares && sql->find("??") != std::string_view::npos)
+      made.text = connection->scanner.substitute(*sql, [](const auto&, auto&) { return false; });
+    if (settle(made, !call.failed(), call.subject()) && knows_rows(connection->kind, made.type)) {
       made.set_affected_rows(count ? *count : get_affected_rows(call.result()));
     }
     finalize_query(std::move(made));
   }
 
-  void on_bind(const Call& call) {
-    const auto prepared = prepared_of(call.subject());
-    if (!prepared) return;
-    // A name, or a position in any form that the method takes as an integer.
-    const auto name = text_of(call.arg(0));
-    const auto number = integer_arg_of(call.arg(0));
-    if (!number) {
-      YLOG(Debug, "Missing parameter name or position");
-      return;
-    }
-    prepared->duration += call.duration();
-    prepared->params.bind(name ? BoundParams::Key(get_param_name(*name)) : *number - 1, call.variable(1),
-                          get_param_type(integer_arg_of(call.arg(2)).value_or(kParamStr)));
+  // SQLite answers the changes of the last statement that made any, whatever ran since.
+  static bool knows_rows(Driver driver, StatementType type) {
+    return driver != Driver::SQLITE || type == INSERT || type == UPDATE || type == DELETE;
   }
 
+  // PDO keeps what is bound; its time is that of the next execution.
+  void on_bind(const Call& call) {
+    if (const auto prepared = prepared_of(call.subject())) prepared->duration += call.duration();
+  }
+
+  // A variable bound for output is shown as it was before.
   void on_enter_execute(const Call& call) {
     const auto prepared = prepared_of<PdoPrepared>(call.subject());
-    if (!prepared) return;
-    if (array_of(call.arg(0))) return prepared->params.clear();
+    const pdo_stmt_t* statement = prepared ? pdo_statement_of(call.subject()) : nullptr;
+    if (!statement || array_of(call.arg(0)) || !any_output(*statement)) return;
+    read_values(*statement, *prepared);
     prepared->text = prepared->params.substitute(prepared->sql);
   }
 
-  // An array's values are read only now, so that the driver is the first to turn an object into its text.
   void on_execute(const Call& call) {
     const auto prepared = prepared_of<PdoPrepared>(call.subject());
     if (!prepared) return;
     std::optional<std::string> text = std::exchange(prepared->text, std::nullopt);
-    if (zend_array* values = array_of(call.arg(0))) {
-      text.reset();
-      YentArray(values).for_each([&](zend_long index, const zend_string* name, zval* value) {
-        prepared->params.bind(name ? BoundParams::Key(get_param_name(Tessary::view(name))) : index, value);
-      });
+    const pdo_stmt_t* statement = pdo_statement_of(call.subject());
+    if (!text && statement) {
+      read_values(*statement, *prepared);
+      // Emulation turns an object into its text only for the statement that it sends, which PDO keeps.
+      const bool sent = !call.failed() && statement->supports_placeholders == PDO_PLACEHOLDER_NONE;
+      if (sent && statement->active_query_string && prepared->params.shows_object()) {
+        text = std::string(Tessary::view(statement->active_query_string));
+      } else {
+        text = prepared->params.substitute(prepared->sql);
+      }
     }
     Statement made = execution(call, *prepared, std::move(text));
-    if (settle(made, !call.failed(), call.subject()))
+    // A statement that gives rows has no count of its own in SQLite.
+    if (settle(made, !call.failed(), call.subject()) && knows_rows(driver_of(*prepared), made.type) &&
+        (driver_of(*prepared) != Driver::SQLITE || (statement && statement->column_count == 0))) {
       made.set_affected_rows(get_affected_rows(call.subject()));
+    }
     finalize_query(std::move(made));
   }
 };

@@ -40,6 +40,7 @@ void BoundParams::bind(Key key, zval* value, ParamType type) {
     param.variable = YVal(value);
   } else {
     show(param.shown, value, type);
+    param.object = is_object_text(value, type);
   }
   // The old one goes only once the map is whole again.
   std::swap(param, params_[std::move(key)]);
@@ -56,7 +57,8 @@ void BoundParams::clear() {
 }
 
 std::string BoundParams::substitute(std::string_view sql) const {
-  if (params_.empty()) return std::string(sql);
+  // Only a dialect's escape would change.
+  if (params_.empty() && sql.find("??") == std::string_view::npos) return std::string(sql);
   return dialect_.substitute(sql, [&](const Placeholder& placeholder, std::string& text) {
     auto found = placeholder.name.empty() ? params_.end() : params_.find(std::string(placeholder.name));
     if (found == params_.end() && placeholder.index >= 0) found = params_.find(placeholder.index);
@@ -69,6 +71,18 @@ std::string BoundParams::substitute(std::string_view sql) const {
     }
     return true;
   });
+}
+
+bool BoundParams::shows_object() const {
+  return std::ranges::any_of(params_, [](const auto& entry) {
+    const BoundParam& param = entry.second;
+    return param.variable.is_defined() ? is_object_text(Z_REFVAL_P(param.variable.get()), param.type)
+                                       : param.object;
+  });
+}
+
+void BoundParams::append_stand_in(std::string& text, const zend_object* object) {
+  fmt::format_to(std::back_inserter(text), "<object {}>", Tessary::view(object->ce->name));
 }
 
 void BoundParams::show(std::string& text, zval* value, ParamType type) const {
@@ -99,6 +113,8 @@ void BoundParams::show(std::string& text, zval* value, ParamType type) const {
   const size_t limit = shown_bytes();
   if (Z_TYPE_P(value) == IS_STRING && Z_STRLEN_P(value) <= limit) {
     dialect_.append_text(text, Tessary::view(Z_STR_P(value)));
+  } else if (Z_TYPE_P(value) == IS_OBJECT) {
+    append_stand_in(text, Z_OBJ_P(value));
   } else {
     dialect_.append_text(text, Tessary::yval_to_string(value, limit));
   }

@@ -35,13 +35,25 @@ class BoundParams {
   void clear();
 
   std::string substitute(std::string_view sql) const;
+  // Whether a value shows as a stand-in for an object that the driver turns into its text, which only the
+  // driver's own state can tell.
+  bool shows_object() const;
+
+  // How an object shows where the text that the driver made of it cannot be had: its class, and nothing that
+  // would call the script's code.
+  static void append_stand_in(std::string& text, const zend_object* object);
 
  private:
   struct BoundParam {
     YVal variable;
     ParamType type = ParamType::STRING;
     std::string shown;
+    bool object = false;
   };
+
+  static bool is_object_text(const zval* value, ParamType type) {
+    return Z_TYPE_P(value) == IS_OBJECT && type == ParamType::STRING;
+  }
 
   void show(std::string& text, zval* value, ParamType type) const;
 

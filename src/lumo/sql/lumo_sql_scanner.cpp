@@ -6,6 +6,7 @@
 #include <climits>
 #include <cmath>
 #include <iterator>
+#include <unordered_map>
 #include <utility>
 
 #include "ycommon/yutils.h"
@@ -15,6 +16,9 @@ namespace Lumo::Sql {
 namespace {
 
 using enum StatementType;
+
+// The index of what a substitution writes as one question mark.
+constexpr int64_t kEscapedQuestionMark = INT64_MIN;
 
 constexpr std::pair<std::string_view, StatementType> kKeywords[] = {
     {"SELECT", SELECT}, {"INSERT", INSERT},     {"UPDATE", UPDATE}, {"REPLACE", REPLACE}, {"DELETE", DELETE},
@@ -194,37 +198,48 @@ size_t Scanner::end_of_comment(std::string_view sql, size_t position) const {
   return end_of_block(sql, position, flags_ & NESTED_COMMENTS);
 }
 
-void Scanner::add_name(std::string_view name, size_t position, int64_t& counter,
-                       std::vector<Placeholder>& found) const {
-  if (flags_ & SQLITE_PLACEHOLDERS) {
-    const auto again = std::ranges::find(found, name, &Placeholder::name);
-    if (again != found.end()) return found.push_back({name, again->index, position, name.size()});
-  }
-  found.push_back({name, counter++, position, name.size()});
+// What a scan has found so far. An escaped question mark is kept only for the substitution, which writes it.
+struct Scanner::Found {
+  int64_t counter = 0;
+  bool with_escapes = false;
+  std::vector<Placeholder> list;
+  // The number of each name, where a name that comes again has it again.
+  std::unordered_map<std::string_view, int64_t> numbers;
+};
+
+void Scanner::add_name(std::string_view name, size_t position, Found& found) const {
+  int64_t index = found.counter;
+  if (flags_ & SQLITE_PLACEHOLDERS) index = found.numbers.try_emplace(name, found.counter).first->second;
+  if (index == found.counter) ++found.counter;
+  found.list.push_back({name, index, position, name.size()});
 }
 
-size_t Scanner::end_of_placeholder(std::string_view sql, size_t position, int64_t& counter,
-                                   std::vector<Placeholder>& found) const {
+size_t Scanner::end_of_placeholder(std::string_view sql, size_t position, Found& found) const {
+  int64_t& counter = found.counter;
   const char sign = sql[position];
   const size_t next = position + 1;
   const size_t end_of_digits = end_of_run(sql, next, is_digit);
   const auto add_numbered = [&] {
     const int64_t number = YUtils::to_long(sql.substr(next, end_of_digits - next));
     if (flags_ & SQLITE_PLACEHOLDERS) counter = std::max(counter, std::min<int64_t>(number, INT32_MAX));
-    found.push_back({{}, number - 1, position, end_of_digits - position});
+    found.list.push_back({{}, number - 1, position, end_of_digits - position});
     return end_of_digits;
   };
   const auto add_named = [&] {
     const size_t end = end_of_run(sql, next, is_name_byte);
-    if (end > next) add_name(sql.substr(position, end - position), position, counter, found);
+    if (end > next) add_name(sql.substr(position, end - position), position, found);
     return end;
   };
   switch (sign) {
     case '?':
       if (!(flags_ & POSITIONAL_PLACEHOLDERS)) break;
-      if (next < sql.size() && sql[next] == '?') return next + 1;
+      if (next < sql.size() && sql[next] == '?') {
+        if (flags_ & ESCAPED_QUESTION_MARKS && found.with_escapes)
+          found.list.push_back({{}, kEscapedQuestionMark, position, 2});
+        return next + 1;
+      }
       if (flags_ & SQLITE_PLACEHOLDERS && end_of_digits > next) return add_numbered();
-      found.push_back({{}, counter++, position, 1});
+      found.list.push_back({{}, counter++, position, 1});
       break;
     case ':':
       if (!(flags_ & NAMED_PLACEHOLDERS)) break;
@@ -246,8 +261,12 @@ size_t Scanner::end_of_placeholder(std::string_view sql, size_t position, int64_
 }
 
 std::vector<Placeholder> Scanner::scan_params(std::string_view sql) const {
-  std::vector<Placeholder> found;
-  int64_t counter = 0;
+  return scan(sql, false);
+}
+
+std::vector<Placeholder> Scanner::scan(std::string_view sql, bool with_escapes) const {
+  Found found;
+  found.with_escapes = with_escapes;
   for (size_t at = 0; at < sql.size();) {
     if (!is_special(sql[at])) {
       ++at;
@@ -255,10 +274,10 @@ std::vector<Placeholder> Scanner::scan_params(std::string_view sql) const {
     }
     size_t end = end_of_quote(sql, at);
     if (end == at) end = end_of_comment(sql, at);
-    if (end == at) end = end_of_placeholder(sql, at, counter, found);
+    if (end == at) end = end_of_placeholder(sql, at, found);
     at = end;
   }
-  return found;
+  return std::move(found.list);
 }
 
 std::string Scanner::substitute(
@@ -266,9 +285,11 @@ std::string Scanner::substitute(
   std::string text;
   text.reserve(sql.size());
   size_t copied = 0;
-  for (const Placeholder& placeholder : scan_params(sql)) {
+  for (const Placeholder& placeholder : scan(sql, true)) {
     text += sql.substr(copied, placeholder.position - copied);
-    copied = placeholder.position + (append_value(placeholder, text) ? placeholder.length : 0);
+    const bool escape = placeholder.index == kEscapedQuestionMark;
+    if (escape) text += '?';
+    copied = placeholder.position + (escape || append_value(placeholder, text) ? placeholder.length : 0);
   }
   text += sql.substr(copied);
   return text;
@@ -299,6 +320,18 @@ std::string_view Scanner::get_next_statement(std::string_view sql, size_t& posit
 void Scanner::append_text(std::string& text, std::string_view value) const {
   using namespace std::string_view_literals;
   if (flags_ & NUL_ENDS_TEXT) value = value.substr(0, value.find('\0'));
+  if (flags_ & SQLITE_REALS && value.find('\0') != std::string_view::npos) {
+    const Scanner plain(flags_ & ~SQLITE_REALS);
+    text += '(';
+    for (size_t start = 0;; text += " || char(0) || ") {
+      const size_t stop = std::min(value.find('\0', start), value.size());
+      plain.append_text(text, value.substr(start, stop - start));
+      if (stop == value.size()) break;
+      start = stop + 1;
+    }
+    text += ')';
+    return;
+  }
   const bool backslashes = flags_ & BACKSLASH_ESCAPES;
   const std::string_view escaped = backslashes ? "'\\\0"sv : "'"sv;
   text += '\'';
@@ -315,7 +348,10 @@ void Scanner::append_text(std::string& text, std::string_view value) const {
 
 void Scanner::append_real(std::string& text, double value) const {
   if (std::isfinite(value)) {
+    const size_t start = text.size();
     fmt::format_to(std::back_inserter(text), "{}", value);
+    if (flags_ & SQLITE_REALS && text.find_first_not_of("-0123456789", start) == std::string::npos)
+      text += ".0";
   } else if (flags_ & SQLITE_REALS) {
     text += std::isnan(value) ? "NULL" : value < 0 ? "-9e999" : "9e999";
   } else {

@@ -79,8 +79,11 @@ class Scanner {
     NUL_ENDS_TEXT = 1 << 13,
     // TRUE and FALSE, not 1 and 0.
     BOOLEAN_WORDS = 1 << 14,
-    // 9e999 is infinite, and a value that is not a number is stored as NULL.
+    // 9e999 is infinite, a value that is not a number is stored as NULL, and a whole real needs its point; a
+    // text holds a NUL only when it is joined to one that char(0) makes.
     SQLITE_REALS = 1 << 15,
+    // "??" is sent as one question mark, and is written so.
+    ESCAPED_QUESTION_MARKS = 1 << 16,
   };
 
   // The databases, without their drivers' placeholders.
@@ -115,11 +118,11 @@ class Scanner {
   // Each returns where what starts at `position` ends, or `position` when nothing of its kind starts there.
   size_t end_of_quote(std::string_view sql, size_t position) const;
   size_t end_of_comment(std::string_view sql, size_t position) const;
+  struct Found;
   // Of a placeholder, or of the bytes that look like one and are not; adds a placeholder that it finds.
-  size_t end_of_placeholder(std::string_view sql, size_t position, int64_t& counter,
-                            std::vector<Placeholder>& found) const;
-  void add_name(std::string_view name, size_t position, int64_t& counter,
-                std::vector<Placeholder>& found) const;
+  size_t end_of_placeholder(std::string_view sql, size_t position, Found& found) const;
+  void add_name(std::string_view name, size_t position, Found& found) const;
+  std::vector<Placeholder> scan(std::string_view sql, bool with_escapes) const;
 
   unsigned flags_;
 };

@@ -1,4 +1,6 @@
 // The sqlite3 extension. The rows of a result are counted as the script fetches them.
+#include <dlfcn.h>
+
 #include <utility>
 
 #include "lumo/sql/lumo_sql_handler.h"
@@ -10,9 +12,10 @@ namespace {
 using enum StatementType;
 
 struct SqliteResult : Resource {
-  explicit SqliteResult(Statement& producer) : statement(producer) {}
+  explicit SqliteResult(Statement& producer) : statement(&producer) {}
 
-  Statement& statement;
+  // The last run of the statement, which resetting the result runs again.
+  Statement* statement;
 };
 
 std::string get_param_name(std::string_view name) {
@@ -38,6 +41,25 @@ ParamType get_param_type(const zval* type, const zval* value) {
     default:
       return ParamType::STRING;
   }
+}
+
+// SQLite's own text of a prepared statement with the values that it holds, from the library that the
+// extension has loaded. The extension keeps SQLite's handle of the statement first in the memory before the
+// object, and has it while the statement is open. Nothing when the library is not to be found.
+std::optional<std::string> get_expanded_sql(const zval* statement) {
+  using Expand = char* (*)(void*);
+  using Free = void (*)(void*);
+  static const auto expand = reinterpret_cast<Expand>(dlsym(RTLD_DEFAULT, "sqlite3_expanded_sql"));
+  static const auto release = reinterpret_cast<Free>(dlsym(RTLD_DEFAULT, "sqlite3_free"));
+  const zend_object* object = Z_OBJ_P(statement);
+  if (!expand || !release || object->handlers->offset < static_cast<int>(sizeof(void*))) return std::nullopt;
+  void* handle =
+      *reinterpret_cast<void* const*>(reinterpret_cast<const char*>(object) - object->handlers->offset);
+  char* text = handle ? expand(handle) : nullptr;
+  if (!text) return std::nullopt;
+  std::string copy(text);
+  release(text);
+  return copy;
 }
 
 // A query whose result the script does not use gives false even when it went well.
@@ -150,15 +172,20 @@ class SqliteHandler final : public Handler {
   // The values stay bound; there is only the line in the log.
   void on_stmt_reset(const Call&) {}
 
+  // The text that the extension made of an object is only in SQLite's own copy of the statement.
   void on_stmt_execute(const Call& call) {
     const auto prepared = prepared_of(call.subject());
     const auto connection = prepared ? connection_of(*prepared, kNoConnection) : nullptr;
-    if (connection) finish(call, *connection, execution(call, *prepared), !call.failed());
+    if (!connection) return;
+    // The extension's own way to that text binds the values again.
+    std::optional<std::string> text;
+    if (!call.failed() && prepared->params.shows_object()) text = get_expanded_sql(call.subject());
+    finish(call, *connection, execution(call, *prepared, std::move(text)), !call.failed());
   }
 
   void on_result_fetch_array(const Call& call) {
     const auto result = queries.tracker.find<SqliteResult>(call.subject());
-    if (result && (!call.failed() || fetched_unseen(call))) result->statement.add_affected_rows(1);
+    if (result && (!call.failed() || fetched_unseen(call))) result->statement->add_affected_rows(1);
   }
 
   // The method moves to the next row but gives false when the script does not use what it returns. It has a
@@ -171,9 +198,19 @@ class SqliteHandler final : public Handler {
         .has_value();
   }
 
+  // The next fetch runs the statement again, with the values bound as they were.
   void on_result_reset(const Call& call) {
-    if (const auto result = queries.tracker.find<SqliteResult>(call.subject()))
-      result->statement.reset_affected_rows();
+    const auto result = queries.tracker.find<SqliteResult>(call.subject());
+    if (!result) return;
+    const Statement& last = *result->statement;
+    Statement made = statement(call, last.connection.lock(), last.type, last.text);
+    made.status = QueryStatus::SUCCESS;
+    // Its rows belong to no earlier run.
+    if (Statement* reported = finalize_query(std::move(made))) {
+      result->statement = reported;
+    } else {
+      queries.tracker.detach(call.subject());
+    }
   }
 };
 

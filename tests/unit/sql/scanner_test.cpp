@@ -107,6 +107,9 @@ TEST(Scanner, FindsPlaceholders) {
       {kSqlite, "?2, ?1, ?, :a, @b, $c, :a, ?, #?", "<1>, <0>, <2>, <3:a>, <4@b>, <5$c>, <3:a>, <6>, #<7>"},
       {kSqlite, "?99999999999 ?", "<99999999998> <2147483647>"},
       {kSqlite, "? /* ? */ ? /* ?", "<0> /* ? */ <1> /* ?"},
+      {kSqlite, ":b, :a, ?, :b, $a, :a", "<0:b>, <1:a>, <2>, <0:b>, <3$a>, <1:a>"},
+      // Only where the driver sends one question mark for two.
+      {kMarks | Scanner::ESCAPED_QUESTION_MARKS, R"(?? '??' ??? ?)", R"(? '??' ?<0> <1>)"},
 
       {kOci8, "'it''s :a' :a \"x:b\" -- :c\n/* :d */ :e", "'it''s :a' <0:a> \"x:b\" -- :c\n/* :d */ <1:e>"},
       {kOci8, R"('a\' :a)", R"('a\' <0:a>)"},
@@ -158,7 +161,8 @@ TEST(Scanner, WritesLiterals) {
       {kMysqli, "a\\b\0c\"\n"sv, "'a\\\\b\\0c\"\n'"},
       {kPgsql, "it's", "'it''s'"},
       {kPgsql, "a\\b\0c"sv, "'a\\b'"},
-      {kSqlite, "\xff'\0\\"sv, "'\xff''\0\\'"sv},
+      {kSqlite, "\xff'\\"sv, "'\xff''\\'"sv},
+      {kSqlite, "\0a'\0\0"sv, "('' || char(0) || 'a''' || char(0) || '' || char(0) || '')"},
       {kOci8, "''", "''''''"},
       {kSqlsrv, "", "''"},
   };
@@ -187,6 +191,11 @@ TEST(Scanner, WritesLiterals) {
       {kMysqli, kInfinity, "'Infinity'"},
       {kPgsql, -kInfinity, "'-Infinity'"},
       {kPgsql, std::nan(""), "'NaN'"},
+      {kSqlite, 2.0, "2.0"},
+      {kSqlite, -3e15, "-3000000000000000.0"},
+      {kSqlite, 0.5, "0.5"},
+      {kSqlite, 1e20, "1e+20"},
+      {kMysqli, 2.0, "2"},
       {kSqlite, kInfinity, "9e999"},
       {kSqlite, -kInfinity, "-9e999"},
       {kSqlite, std::nan(""), "NULL"},
