@@ -123,7 +123,8 @@ def test_the_sql_report_runs_and_keeps_nothing_of_the_page(start):
     assert page.text == bare.get(bare.script(code)).text
     assert page.text.startswith('["__toString"]')
     bound, saved = page.report.one("sql_queries")["queries"]
-    assert bound["text"] == "SELECT 'Object(Text)', 'x'"
+    # What PDO made of the object as it was bound, and sent.
+    assert bound["text"] == "SELECT '', 'x'"
     assert plain(saved["backtrace"]["frames"][1]["function"]["arguments"])[1] == {
         0: ("json", '{"b":2}'), 1: ("json", '{"b":2}'), 2: OPAQUE}
 

@@ -76,7 +76,8 @@ CASES = {
     "the bound value limit": (None, SQLITE + f"""$select = $db->prepare('SELECT ?'); $select->execute([{LONG}]);
         ini_set('orvane.lumo.max_bound_value_size', '0'); $select->execute([{LONG}]);
         $select->bindValue(1, {LONG}); ini_set('orvane.lumo.max_bound_value_size', '2'); $select->execute();""",
-        sql_texts, [f"SELECT '{'x' * 1015}...cut...'", f"SELECT '{'x' * 7}...cut...'", f"SELECT '{'x' * 7}...cut...'"]),
+        # PDO's values are read once the statement has run.
+        sql_texts, [f"SELECT '{'x' * 1015}...cut...'", f"SELECT '{'x' * 7}...cut...'", f"SELECT '{'x' * 2039}...cut...'"]),
     "statements": (None, SQLITE + f"""$db->exec('SELECT 1'); {off('collect_sql')} $db->exec('SELECT 2');
         $db->prepare('SELECT 3')->execute(); {on('collect_sql')} $db->exec('SELECT 4');""",
         sql_texts, ["SELECT 1", "SELECT 4"]),
