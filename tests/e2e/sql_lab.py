@@ -73,6 +73,21 @@ def statement_line(query):
     return (line + outcome[query["status"]] + " ~" * query["flags"]).strip()
 
 
+def check_report(page, case):
+    """Holds the report's statements and transactions against the case's, and returns the report."""
+    assert "Fatal error" not in page.text
+    report = page.report.one("sql_queries")
+    lines = [statement_line(query) for query in report["queries"]]
+    expected = [line.strip() for line in case.statements.strip().splitlines()]
+    # A server's own wording may be left open.
+    for index, (line, wanted) in enumerate(zip(lines, expected)):
+        if wanted.endswith("...") and line.startswith(wanted[:-3]):
+            lines[index] = wanted
+    assert lines == expected
+    assert {entry["id"]: entry["affected_rows"] for entry in report["transactions"]} == case.transactions
+    return report
+
+
 def nanoseconds(record):
     return record["duration"]["seconds"] * 10**9 + record["duration"]["nanos"]
 

@@ -5,7 +5,7 @@ import re
 import pytest
 from harness import plain
 from sql_cases import CASES, LIFETIMES, PRELUDE
-from sql_lab import HIDDEN, SQLITE, SQLITE_MODULES, lab, nanoseconds, queries, statement_line  # noqa: F401 (lab)
+from sql_lab import HIDDEN, SQLITE, SQLITE_MODULES, check_report, lab, nanoseconds, queries  # noqa: F401 (lab)
 
 
 def calls(query):
@@ -18,18 +18,7 @@ def calls(query):
 def test_driver(lab, name):
     case = CASES[name]
     page = lab.run(case.code)
-    assert "Fatal error" not in page.text
-    report = page.report.one("sql_queries")
-
-    lines = [statement_line(query) for query in report["queries"]]
-    expected = [line.strip() for line in case.statements.strip().splitlines()]
-    # A server's own wording may be left open.
-    for index, (line, wanted) in enumerate(zip(lines, expected)):
-        if wanted.endswith("...") and line.startswith(wanted[:-3]):
-            lines[index] = wanted
-    assert lines == expected
-
-    assert {entry["id"]: entry["affected_rows"] for entry in report["transactions"]} == case.transactions
+    report = check_report(page, case)
     for entry in report["transactions"]:
         own = [query for query in report["queries"] if query.get("transaction_id") == entry["id"]]
         assert nanoseconds(entry) == sum(map(nanoseconds, own)) > 0
