@@ -20,11 +20,11 @@ enum class Rows : uint8_t { Unknown, Read };
 ParamType get_param_type(char letter) {
   switch (letter) {
     case 'b':
-      return ParamType::BLOB;
+      return ParamType::LONG_DATA;
     case 'd':
       return ParamType::DOUBLE;
     case 'i':
-      return ParamType::INTEGER;
+      return ParamType::INTEGER_OR_TEXT;
     default:
       return ParamType::STRING;
   }
@@ -87,6 +87,10 @@ class MysqliHandler final : public Handler {
         {"mysqli_stmt_prepare", MAY_BE_BOOL, &H::on_stmt_prepare, "$statement"},
         {"mysqli_stmt::bind_param", MAY_BE_TRUE, &H::on_stmt_bind_param},
         {"mysqli_stmt_bind_param", MAY_BE_TRUE, &H::on_stmt_bind_param, "$statement"},
+        {"mysqli_stmt::send_long_data", MAY_BE_TRUE, &H::on_stmt_send_long_data},
+        {"mysqli_stmt_send_long_data", MAY_BE_TRUE, &H::on_stmt_send_long_data, "$statement"},
+        {"mysqli_stmt::reset", MAY_BE_TRUE, &H::on_stmt_reset},
+        {"mysqli_stmt_reset", MAY_BE_TRUE, &H::on_stmt_reset, "$statement"},
         {"mysqli_stmt::execute", MAY_BE_BOOL, &H::on_stmt_execute},
         {"mysqli_stmt_execute", MAY_BE_BOOL, &H::on_stmt_execute, "$statement"},
         // Here the driver lets go of the bound variables.
@@ -216,6 +220,17 @@ class MysqliHandler final : public Handler {
     }
   }
 
+  void on_stmt_send_long_data(const Call& call) {
+    const auto prepared = prepared_of(call.subject());
+    const auto position = prepared ? integer_of(call.require(0, MAY_BE_LONG, "$param_num")) : std::nullopt;
+    if (position) prepared->params.send_apart(*position);
+  }
+
+  // The server forgets the data sent apart.
+  void on_stmt_reset(const Call& call) {
+    if (const auto prepared = prepared_of(call.subject())) prepared->params.clear_sent_apart();
+  }
+
   // The statement runs, or fails to, also once its connection is gone with the mysqli object.
   void on_stmt_execute(const Call& call) {
     const auto prepared = prepared_of(call.subject());
@@ -225,7 +240,9 @@ class MysqliHandler final : public Handler {
       prepared->params.bind_list(values);
     }
     const auto connection = std::static_pointer_cast<MysqliConnection>(prepared->connection.lock());
-    finish(call, connection.get(), execution(call, *prepared), Rows::Read);
+    Statement made = execution(call, *prepared);
+    prepared->params.clear_sent_apart();
+    finish(call, connection.get(), std::move(made), Rows::Read);
   }
 };
 

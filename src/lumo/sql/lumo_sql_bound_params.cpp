@@ -22,7 +22,7 @@ Number cast(zval* value, Number (*convert)(zval*)) {
 }  // namespace
 
 void BoundParams::bind(Key key, zval* value, ParamType type) {
-  BoundParam param{{}, type, {}};
+  BoundParam param{{}, type, false, {}};
   if (Z_ISREF_P(value)) {
     param.variable = YVal(value);
   } else {
@@ -42,6 +42,14 @@ void BoundParams::clear() {
   std::exchange(params_, {});
 }
 
+void BoundParams::send_apart(int64_t position) {
+  if (const auto found = params_.find(position); found != params_.end()) found->second.sent_apart = true;
+}
+
+void BoundParams::clear_sent_apart() {
+  for (auto& [key, param] : params_) param.sent_apart = false;
+}
+
 std::string BoundParams::substitute(std::string_view sql) const {
   if (params_.empty()) return std::string(sql);
   return dialect_.substitute(sql, [&](const Placeholder& placeholder, std::string& text) {
@@ -49,7 +57,9 @@ std::string BoundParams::substitute(std::string_view sql) const {
     if (found == params_.end() && placeholder.index >= 0) found = params_.find(placeholder.index);
     if (found == params_.end()) return false;
     const BoundParam& param = found->second;
-    if (param.variable.is_defined()) {
+    if (param.sent_apart) {
+      text += "<blob>";
+    } else if (param.variable.is_defined()) {
       show(text, Z_REFVAL_P(param.variable.get()), param.type);
     } else {
       text += param.shown;
@@ -64,6 +74,12 @@ void BoundParams::show(std::string& text, zval* value, ParamType type) const {
     return;
   }
   switch (type) {
+    case ParamType::INTEGER_OR_TEXT:
+      if (Z_TYPE_P(value) != IS_LONG) {
+        const double real = cast<double>(value, [](zval* any) { return zval_get_double(any); });
+        if (!ZEND_DOUBLE_FITS_LONG(real)) break;
+      }
+      [[fallthrough]];
     case ParamType::INTEGER:
       fmt::format_to(std::back_inserter(text), "{}",
                      cast<zend_long>(value, [](zval* any) { return zval_get_long(any); }));
@@ -75,12 +91,24 @@ void BoundParams::show(std::string& text, zval* value, ParamType type) const {
     case ParamType::BLOB:
       text += "<blob>";
       return;
+    case ParamType::LONG_DATA:
+      text += "''";
+      return;
     case ParamType::STRING:
     case ParamType::NULL_VALUE:
       break;
   }
   if (Z_TYPE_P(value) == IS_LONG) {
     fmt::format_to(std::back_inserter(text), "'{}'", Z_LVAL_P(value));
+  } else if (Z_TYPE_P(value) == IS_OBJECT) {
+    // An anonymous class's name goes on after a NUL with the file that declares it.
+    const std::string_view name = Tessary::view(Z_OBJCE_P(value)->name);
+    fmt::format_to(std::back_inserter(text), "<object {}>", name.substr(0, name.find('\0')));
+  } else if (Z_TYPE_P(value) == IS_DOUBLE) {
+    // As the engine turns it into a text, by the precision setting.
+    zend_string* real = zend_double_to_str(Z_DVAL_P(value));
+    dialect_.append_text(text, Tessary::view(real));
+    zend_string_release(real);
   } else if (Z_TYPE_P(value) == IS_STRING && (limit_ == 0 || Z_STRLEN_P(value) <= limit_)) {
     dialect_.append_text(text, Tessary::view(Z_STR_P(value)));
   } else {
