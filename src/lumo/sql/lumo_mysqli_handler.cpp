@@ -2,6 +2,7 @@
 #include <utility>
 
 #include "lumo/sql/lumo_sql_handler.h"
+#include "lumo/sql/lumo_sql_mysql.h"
 
 namespace Lumo::Sql {
 
@@ -10,9 +11,7 @@ namespace {
 using enum StatementType;
 
 struct MysqliConnection : Connection {
-  bool autocommit = true;
-  // Groups what runs while autocommit is off, from one commit or rollback to the next.
-  std::shared_ptr<Transaction> autocommit_transaction;
+  MysqliConnection() { mysql = true; }
 };
 
 enum class Rows : uint8_t { Unknown, Read };
@@ -108,30 +107,20 @@ class MysqliHandler final : public Handler {
   }
 
   // Under MYSQLI_REPORT_INDEX the driver throws after a statement that ran well but used no index, or warns
-  // into an error handler that may throw; the error number of the object tells.
-  static bool succeeded(const Call& call) {
-    return !call.failed() || (EG(exception) && integer_of(read_property(call.subject(), "errno").get()) == 0);
+  // into an error handler that may throw; the server's status tells, and that the object holds no error. The
+  // driver also throws what a bound object's __toString() threw, before anything is sent.
+  static bool succeeded(const Call& call, MysqliConnection* connection) {
+    return !call.failed() || (EG(exception) && connection && used_no_index(*connection) &&
+                              integer_of(read_property(call.subject(), "errno").get()) == 0);
   }
 
   // Without a connection, when the script let go of it before the statement ran.
   void finish(const Call& call, MysqliConnection* connection, Statement&& made, Rows rows) {
-    if (settle(made, succeeded(call), call.subject()) && rows == Rows::Read) {
+    if (settle(made, succeeded(call, connection), call.subject()) && rows == Rows::Read) {
       made.set_affected_rows(
           integer_of(read_property(call.subject(), "affected_rows").get()).value_or(kUnknownRows));
     }
-    if (connection && !connection->autocommit) join_autocommit_transaction(*connection, made);
     finalize_query(std::move(made));
-  }
-
-  // Whether the statement succeeded makes no difference here.
-  void join_autocommit_transaction(MysqliConnection& connection, Statement& made) {
-    std::shared_ptr<Transaction>& open = connection.autocommit_transaction;
-    if (!made.transaction) {
-      if (!open && !made.ends_transaction()) open = queries.add_transaction();
-      made.transaction = open;
-      if (open && made.affected_rows >= 0) open->add_affected_rows(made.affected_rows);
-    }
-    if (made.ends_transaction()) open = nullptr;
   }
 
   void on_construct(const Call& call) {
@@ -178,12 +167,10 @@ class MysqliHandler final : public Handler {
     const auto enable = flag_of(call.arg(0));
     if (!enable) return;
     const bool on = *enable;
-    connection->autocommit &= on;
     finish(
         call, connection.get(),
         statement(call, connection, on ? COMMIT : BEGIN, on ? "SET autocommit = ON" : "SET autocommit = OFF"),
         Rows::Unknown);
-    connection->autocommit = on;
   }
 
   void on_prepare(const Call& call) {
@@ -235,11 +222,16 @@ class MysqliHandler final : public Handler {
   void on_stmt_execute(const Call& call) {
     const auto prepared = prepared_of(call.subject());
     if (!prepared) return;
+    const auto connection = std::static_pointer_cast<MysqliConnection>(prepared->connection.lock());
     if (zend_array* values = array_of(call.arg(0))) {
+      // Written now, in the session's mode.
+      if (connection) {
+        follow_sql_mode(*connection);
+        prepared->params.set_dialect(connection->scanner);
+      }
       prepared->params.clear();
       prepared->params.bind_list(values);
     }
-    const auto connection = std::static_pointer_cast<MysqliConnection>(prepared->connection.lock());
     Statement made = execution(call, *prepared);
     prepared->params.clear_sent_apart();
     finish(call, connection.get(), std::move(made), Rows::Read);

@@ -112,7 +112,11 @@ class PdoHandler final : public Handler {
     if (!given) return;
     std::string dsn = without_secrets(clean_pdo_dsn(*given));
     const zval* object = call.is_method() ? call.subject() : call.result();
-    if (is_of(object, MAY_BE_OBJECT)) add_connection(object, std::move(dsn))->scanner = get_dialect(*given);
+    if (!is_of(object, MAY_BE_OBJECT)) return;
+    const auto connection = add_connection(object, std::move(dsn));
+    connection->scanner = get_dialect(*given);
+    // Its session is followed as mysqli's is, autocommit included, whether the attribute or a text sets it.
+    connection->mysql = YUtils::equals_ignore_case(given->substr(0, given->find(':')), "mysql");
   }
 
   template <StatementType kType>
