@@ -113,6 +113,27 @@ CASES = {
         2/- SELECT 1: SELECT 'C:\', 'it''s \'
         """),
 
+    # A statement of a multi-query after the first fails only when the page asks for its result.
+    "multi-queries whose later statement fails": Case("""
+        mysqli_report(MYSQLI_REPORT_OFF);
+        $db = my();
+        var_dump($db->multi_query('SELECT 1; SELECT * FROM missing; SELECT 3'));
+        do { if ($result = $db->store_result()) $result->free(); } while ($db->next_result());
+        var_dump($db->errno);
+        mysqli_multi_query($db, 'DO 1; DO 2');
+        while (mysqli_next_result($db));
+        mysqli_report(MYSQLI_REPORT_ERROR | MYSQLI_REPORT_STRICT);
+        $db->multi_query('DO 3; DO * FROM missing');
+        attempt(fn () => $db->next_result());
+        var_dump($db->next_result());
+        $db->query('DO 4');
+        """, """
+        1/- OTHER -: SELECT 1; SELECT * FROM missing; SELECT 3 !! Table 'shop.missing' doesn't exist
+        1/- OTHER 0: DO 1; DO 2
+        1/- OTHER 0: DO 3; DO * FROM missing !! You have an error in your SQL syntax; ...
+        1/- OTHER 0: DO 4
+        """),
+
     # The server commits before DDL, but for temporary tables and for a text that it cannot read; autocommit is
     # followed whoever sets it.
     "mysqli implicit commits and autocommit texts": Case("""
@@ -199,6 +220,34 @@ CASES = {
         1/5 SELECT 3: SELECT a FROM t
         """, {1: 1, 2: 1, 3: 1, 4: 1, 5: 3}),
 
+    "mysqli savepoints": Case("""
+        $db = my();
+        $db->query('CREATE TEMPORARY TABLE t (a INT)');
+        $db->begin_transaction();
+        $db->savepoint('before');
+        mysqli_savepoint($db, 'middle');
+        $db->query('INSERT INTO t VALUES (1)');
+        $db->release_savepoint('before');
+        attempt(fn () => mysqli_release_savepoint($db, 'middle'));
+        $db->commit();
+        $db->autocommit(false);
+        $db->savepoint('off');
+        $db->rollback();
+        echo json_encode($db->query('SELECT a FROM t')->fetch_all());
+        """, """
+        1/- CREATE 0: CREATE TEMPORARY TABLE t (a INT)
+        1/1 BEGIN -:
+        1/1 OTHER -: SAVEPOINT `before`
+        1/1 OTHER -: SAVEPOINT `middle`
+        1/1 INSERT 1: INSERT INTO t VALUES (1)
+        1/1 OTHER -: RELEASE SAVEPOINT `before`
+        1/1 OTHER -: RELEASE SAVEPOINT `middle` !! SAVEPOINT middle does not exist
+        1/1 COMMIT 0:
+        1/2 BEGIN -: SET autocommit = OFF
+        1/2 OTHER -: SAVEPOINT `off`
+        1/2 ROLLBACK -:
+        1/3 SELECT 1: SELECT a FROM t
+        """, {1: 1, 2: -1, 3: 1}),
 }
 
 # A stand-in for what the report cannot know stands for any literal of the server's log.

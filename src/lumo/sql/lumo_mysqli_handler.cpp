@@ -12,6 +12,9 @@ using enum StatementType;
 
 struct MysqliConnection : Connection {
   MysqliConnection() { mysql = true; }
+
+  // Whose later results may still fail, until another statement runs on the connection.
+  Statement* multi_query = nullptr;
 };
 
 enum class Rows : uint8_t { Unknown, Read };
@@ -68,6 +71,9 @@ class MysqliHandler final : public Handler {
         {"mysqli::multi_query", MAY_BE_BOOL, &H::on_query<true>},
         {"mysqli_multi_query", MAY_BE_BOOL, &H::on_query<true>, "$mysql"},
 
+        {"mysqli::next_result", MAY_BE_BOOL, &H::on_next_result},
+        {"mysqli_next_result", MAY_BE_BOOL, &H::on_next_result, "$mysql"},
+
         {"mysqli::autocommit", MAY_BE_TRUE, &H::on_autocommit},
         {"mysqli_autocommit", MAY_BE_TRUE, &H::on_autocommit, "$mysql"},
         {"mysqli::begin_transaction", MAY_BE_BOOL, &H::on_transaction<BEGIN, Rows::Unknown>},
@@ -76,6 +82,10 @@ class MysqliHandler final : public Handler {
         {"mysqli_commit", MAY_BE_BOOL, &H::on_transaction<COMMIT, Rows::Read>, "$mysql"},
         {"mysqli::rollback", MAY_BE_BOOL, &H::on_transaction<ROLLBACK, Rows::Unknown>},
         {"mysqli_rollback", MAY_BE_BOOL, &H::on_transaction<ROLLBACK, Rows::Read>, "$mysql"},
+        {"mysqli::savepoint", MAY_BE_BOOL, &H::on_savepoint<kSavepoint>},
+        {"mysqli_savepoint", MAY_BE_BOOL, &H::on_savepoint<kSavepoint>, "$mysql"},
+        {"mysqli::release_savepoint", MAY_BE_BOOL, &H::on_savepoint<kRelease>},
+        {"mysqli_release_savepoint", MAY_BE_BOOL, &H::on_savepoint<kRelease>, "$mysql"},
 
         {"mysqli::stmt_init", MAY_BE_OBJECT, &H::on_prepare},
         {"mysqli_stmt_init", MAY_BE_OBJECT, &H::on_prepare, "$mysql"},
@@ -101,6 +111,9 @@ class MysqliHandler final : public Handler {
 
  private:
   static constexpr uint32_t kPassword = 2;
+  // As mysqlnd writes them.
+  static constexpr std::string_view kSavepoint = "SAVEPOINT `{}`";
+  static constexpr std::string_view kRelease = "RELEASE SAVEPOINT `{}`";
 
   std::string get_error_message(zval* subject) const override {
     return std::string(read_property(subject, "error").asString().view());
@@ -114,13 +127,15 @@ class MysqliHandler final : public Handler {
                               integer_of(read_property(call.subject(), "errno").get()) == 0);
   }
 
-  // Without a connection, when the script let go of it before the statement ran.
-  void finish(const Call& call, MysqliConnection* connection, Statement&& made, Rows rows) {
+  // Without a connection, when the script let go of it before the statement ran. Returns the statement's
+  // place in the report, if it has one.
+  Statement* finish(const Call& call, MysqliConnection* connection, Statement&& made, Rows rows) {
     if (settle(made, succeeded(call, connection), call.subject()) && rows == Rows::Read) {
       made.set_affected_rows(
           integer_of(read_property(call.subject(), "affected_rows").get()).value_or(kUnknownRows));
     }
-    finalize_query(std::move(made));
+    if (connection) connection->multi_query = nullptr;
+    return finalize_query(std::move(made));
   }
 
   void on_construct(const Call& call) {
@@ -151,7 +166,30 @@ class MysqliHandler final : public Handler {
     // Only execute_query has an array there.
     Statement made = query(call, connection, *sql, array_of(call.arg(1)));
     if (kSeveral) made.type = OTHER;
-    finish(call, connection.get(), std::move(made), Rows::Read);
+    Statement* reported = finish(call, connection.get(), std::move(made), Rows::Read);
+    if (kSeveral && reported && reported->succeeded()) connection->multi_query = reported;
+  }
+
+  // The statements of a multi-query after the first fail only here, and end it: what the page sees, that one
+  // of them failed, is what the report says of the whole text.
+  void on_next_result(const Call& call) {
+    const auto connection = queries.tracker.find<MysqliConnection>(call.subject());
+    if (!connection || !connection->multi_query || !call.failed()) return;
+    if (integer_of(read_property(call.subject(), "errno").get()).value_or(0) == 0) return;
+    Statement& failed = *std::exchange(connection->multi_query, nullptr);
+    failed.status = QueryStatus::ERROR;
+    failed.error = get_error_message(call.subject());
+  }
+
+  // Savepoints stay inside the transaction.
+  template <const std::string_view& kText>
+  void on_savepoint(const Call& call) {
+    const auto connection = connection_of<MysqliConnection>(call.subject());
+    const auto name = connection ? text_of(call.require(0, MAY_BE_STRING, "$name")) : std::nullopt;
+    if (name) {
+      finish(call, connection.get(),
+             statement(call, connection, OTHER, fmt::format(fmt::runtime(kText), *name)), Rows::Unknown);
+    }
   }
 
   template <StatementType kType, Rows kRows>
