@@ -84,10 +84,9 @@ bool Handler::settle(Statement& statement, bool succeeded, zval* subject) const 
 }
 
 Statement* Handler::finalize_query(Statement&& statement) {
-  if (const auto connection = statement.connection.lock(); connection && connection->mysql) {
-    follow_session(queries, *connection, statement);
-  }
-  if (const auto connection = statement.succeeded() ? statement.connection.lock() : nullptr) {
+  const auto connection = statement.connection.lock();
+  if (connection && connection->mysql) follow_session(queries, *connection, statement);
+  if (connection && statement.succeeded()) {
     if (!statement.transaction && statement.type == StatementType::BEGIN) {
       statement.transaction = connection->open_transaction = queries.add_transaction();
     } else if (statement.transaction && statement.ends_transaction()) {
