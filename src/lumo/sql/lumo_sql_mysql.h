@@ -1,19 +1,15 @@
 // What mysqli and PDO's MySQL driver share: a MySQL or MariaDB session as its server has it. Its mode comes
-// from the status that the server sends with every reply, which mysqlnd keeps; without mysqlnd, from the
-// texts that set it. Request thread only.
+// from the texts that set it, and from the status that the server sends with every reply, which mysqlnd
+// keeps. Request thread only.
 #pragma once
 
 #include <optional>
 #include <string_view>
 
+#include "lumo/sql/lumo_sql_mysql_text.h"
 #include "lumo/sql/lumo_sql_queries.h"
 
 namespace Lumo::Sql {
-
-// The server commits an open transaction before it runs such a statement, as it does before DDL.
-bool causes_implicit_commit(std::string_view sql);
-// The mode that a "SET autocommit = ..." text sets; nothing for any other text.
-std::optional<bool> autocommit_set_by(std::string_view sql);
 
 // Whether the server said of the connection's last statement that it used no index, or no good one.
 bool used_no_index(Connection& connection);
