@@ -169,7 +169,7 @@ CASES = {
         1/- SELECT 2: SELECT '5' UNION SELECT 6
         1/- DROP -: DROP TABLE missing !! Unknown table 'shop.missing'
         1/- OTHER 0: DO 1
-        1/- OTHER 0: DO <blob>
+        1/- OTHER 0: DO ''
         1/- OTHER 0: DELETE FROM t; SELECT 1
         """, {1: 4}, [f"1 {MY}"]),
 

@@ -83,6 +83,15 @@ def assert_statements(report, statements):
     assert lines == expected
 
 
+def check_report(page, case):
+    """Holds the report's statements and transactions against the case's, and returns the report."""
+    assert "Fatal error" not in page.text
+    report = page.report.one("sql_queries")
+    assert_statements(report, case.statements)
+    assert {entry["id"]: entry["affected_rows"] for entry in report["transactions"]} == case.transactions
+    return report
+
+
 def nanoseconds(record):
     return record["duration"]["seconds"] * 10**9 + record["duration"]["nanos"]
 

@@ -5,7 +5,7 @@ import re
 import pytest
 from harness import plain
 from sql_cases import CASES, LIFETIMES, PRELUDE
-from sql_lab import HIDDEN, SQLITE, SQLITE_MODULES, assert_statements, lab, nanoseconds, queries  # noqa: F401 (lab)
+from sql_lab import HIDDEN, SQLITE, SQLITE_MODULES, check_report, lab, nanoseconds, queries  # noqa: F401 (lab)
 
 
 def calls(query):
@@ -18,12 +18,7 @@ def calls(query):
 def test_driver(lab, name):
     case = CASES[name]
     page = lab.run(case.code)
-    assert "Fatal error" not in page.text
-    report = page.report.one("sql_queries")
-
-    assert_statements(report, case.statements)
-
-    assert {entry["id"]: entry["affected_rows"] for entry in report["transactions"]} == case.transactions
+    report = check_report(page, case)
     for entry in report["transactions"]:
         own = [query for query in report["queries"] if query.get("transaction_id") == entry["id"]]
         assert nanoseconds(entry) == sum(map(nanoseconds, own)) > 0

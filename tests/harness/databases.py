@@ -68,7 +68,7 @@ class MariaDB(_Log, _Server):
     """Has the database "shop" behind `socket`. `received` gives each command of its general log as
     (connection, command, argument): ("7", "Execute", "SELECT 1, 'x'")."""
 
-    _ENTRY = re.compile(r"^(?:\d{6} [ \d]\d:\d\d:\d\d|)\t\s*(\d+) ([A-Z][a-z]*(?: [a-z]+)?)\t(.*)$")
+    _ENTRY = re.compile(r"^(?:\d{6} [ \d]\d:\d\d:\d\d|)\t\s*(\d+) ([A-Z][a-z]*(?: [A-Za-z]+)?)\t(.*)$")
 
     @property
     def log_path(self):

@@ -2,6 +2,7 @@
 #include <utility>
 
 #include "lumo/sql/lumo_sql_handler.h"
+#include "lumo/sql/lumo_sql_mysql.h"
 
 namespace Lumo::Sql {
 
@@ -10,9 +11,10 @@ namespace {
 using enum StatementType;
 
 struct MysqliConnection : Connection {
-  bool autocommit = true;
-  // Groups what runs while autocommit is off, from one commit or rollback to the next.
-  std::shared_ptr<Transaction> autocommit_transaction;
+  MysqliConnection() { mysql = true; }
+
+  // Whose later results may still fail, until another statement runs on the connection.
+  Statement* multi_query = nullptr;
 };
 
 enum class Rows : uint8_t { Unknown, Read };
@@ -20,11 +22,11 @@ enum class Rows : uint8_t { Unknown, Read };
 ParamType get_param_type(char letter) {
   switch (letter) {
     case 'b':
-      return ParamType::BLOB;
+      return ParamType::LONG_DATA;
     case 'd':
       return ParamType::DOUBLE;
     case 'i':
-      return ParamType::INTEGER;
+      return ParamType::INTEGER_OR_TEXT;
     default:
       return ParamType::STRING;
   }
@@ -69,6 +71,9 @@ class MysqliHandler final : public Handler {
         {"mysqli::multi_query", MAY_BE_BOOL, &H::on_query<true>},
         {"mysqli_multi_query", MAY_BE_BOOL, &H::on_query<true>, "$mysql"},
 
+        {"mysqli::next_result", MAY_BE_BOOL, &H::on_next_result},
+        {"mysqli_next_result", MAY_BE_BOOL, &H::on_next_result, "$mysql"},
+
         {"mysqli::autocommit", MAY_BE_TRUE, &H::on_autocommit},
         {"mysqli_autocommit", MAY_BE_TRUE, &H::on_autocommit, "$mysql"},
         {"mysqli::begin_transaction", MAY_BE_BOOL, &H::on_transaction<BEGIN, Rows::Unknown>},
@@ -77,6 +82,10 @@ class MysqliHandler final : public Handler {
         {"mysqli_commit", MAY_BE_BOOL, &H::on_transaction<COMMIT, Rows::Read>, "$mysql"},
         {"mysqli::rollback", MAY_BE_BOOL, &H::on_transaction<ROLLBACK, Rows::Unknown>},
         {"mysqli_rollback", MAY_BE_BOOL, &H::on_transaction<ROLLBACK, Rows::Read>, "$mysql"},
+        {"mysqli::savepoint", MAY_BE_BOOL, &H::on_savepoint<kSavepoint>},
+        {"mysqli_savepoint", MAY_BE_BOOL, &H::on_savepoint<kSavepoint>, "$mysql"},
+        {"mysqli::release_savepoint", MAY_BE_BOOL, &H::on_savepoint<kRelease>},
+        {"mysqli_release_savepoint", MAY_BE_BOOL, &H::on_savepoint<kRelease>, "$mysql"},
 
         {"mysqli::stmt_init", MAY_BE_OBJECT, &H::on_prepare},
         {"mysqli_stmt_init", MAY_BE_OBJECT, &H::on_prepare, "$mysql"},
@@ -87,6 +96,10 @@ class MysqliHandler final : public Handler {
         {"mysqli_stmt_prepare", MAY_BE_BOOL, &H::on_stmt_prepare, "$statement"},
         {"mysqli_stmt::bind_param", MAY_BE_TRUE, &H::on_stmt_bind_param},
         {"mysqli_stmt_bind_param", MAY_BE_TRUE, &H::on_stmt_bind_param, "$statement"},
+        {"mysqli_stmt::send_long_data", MAY_BE_TRUE, &H::on_stmt_send_long_data},
+        {"mysqli_stmt_send_long_data", MAY_BE_TRUE, &H::on_stmt_send_long_data, "$statement"},
+        {"mysqli_stmt::reset", MAY_BE_TRUE, &H::on_stmt_reset},
+        {"mysqli_stmt_reset", MAY_BE_TRUE, &H::on_stmt_reset, "$statement"},
         {"mysqli_stmt::execute", MAY_BE_BOOL, &H::on_stmt_execute},
         {"mysqli_stmt_execute", MAY_BE_BOOL, &H::on_stmt_execute, "$statement"},
         // Here the driver lets go of the bound variables.
@@ -98,36 +111,31 @@ class MysqliHandler final : public Handler {
 
  private:
   static constexpr uint32_t kPassword = 2;
+  // As mysqlnd writes them.
+  static constexpr std::string_view kSavepoint = "SAVEPOINT `{}`";
+  static constexpr std::string_view kRelease = "RELEASE SAVEPOINT `{}`";
 
   std::string get_error_message(zval* subject) const override {
     return std::string(read_property(subject, "error").asString().view());
   }
 
   // Under MYSQLI_REPORT_INDEX the driver throws after a statement that ran well but used no index, or warns
-  // into an error handler that may throw; the error number of the object tells.
-  static bool succeeded(const Call& call) {
-    return !call.failed() || (EG(exception) && integer_of(read_property(call.subject(), "errno").get()) == 0);
+  // into an error handler that may throw; the server's status tells, and that the object holds no error. The
+  // driver also throws what a bound object's __toString() threw, before anything is sent.
+  static bool succeeded(const Call& call, MysqliConnection* connection) {
+    return !call.failed() || (EG(exception) && connection && used_no_index(*connection) &&
+                              integer_of(read_property(call.subject(), "errno").get()) == 0);
   }
 
-  // Without a connection, when the script let go of it before the statement ran.
-  void finish(const Call& call, MysqliConnection* connection, Statement&& made, Rows rows) {
-    if (settle(made, succeeded(call), call.subject()) && rows == Rows::Read) {
+  // Without a connection, when the script let go of it before the statement ran. Returns the statement's
+  // place in the report, if it has one.
+  Statement* finish(const Call& call, MysqliConnection* connection, Statement&& made, Rows rows) {
+    if (settle(made, succeeded(call, connection), call.subject()) && rows == Rows::Read) {
       made.set_affected_rows(
           integer_of(read_property(call.subject(), "affected_rows").get()).value_or(kUnknownRows));
     }
-    if (connection && !connection->autocommit) join_autocommit_transaction(*connection, made);
-    finalize_query(std::move(made));
-  }
-
-  // Whether the statement succeeded makes no difference here.
-  void join_autocommit_transaction(MysqliConnection& connection, Statement& made) {
-    std::shared_ptr<Transaction>& open = connection.autocommit_transaction;
-    if (!made.transaction) {
-      if (!open && !made.ends_transaction()) open = queries.add_transaction();
-      made.transaction = open;
-      if (open && made.affected_rows >= 0) open->add_affected_rows(made.affected_rows);
-    }
-    if (made.ends_transaction()) open = nullptr;
+    if (connection) connection->multi_query = nullptr;
+    return finalize_query(std::move(made));
   }
 
   void on_construct(const Call& call) {
@@ -158,7 +166,30 @@ class MysqliHandler final : public Handler {
     // Only execute_query has an array there.
     Statement made = query(call, connection, *sql, array_of(call.arg(1)));
     if (kSeveral) made.type = OTHER;
-    finish(call, connection.get(), std::move(made), Rows::Read);
+    Statement* reported = finish(call, connection.get(), std::move(made), Rows::Read);
+    if (kSeveral && reported && reported->succeeded()) connection->multi_query = reported;
+  }
+
+  // The statements of a multi-query after the first fail only here, and end it: what the page sees, that one
+  // of them failed, is what the report says of the whole text.
+  void on_next_result(const Call& call) {
+    const auto connection = queries.tracker.find<MysqliConnection>(call.subject());
+    if (!connection || !connection->multi_query || !call.failed()) return;
+    if (integer_of(read_property(call.subject(), "errno").get()).value_or(0) == 0) return;
+    Statement& failed = *std::exchange(connection->multi_query, nullptr);
+    failed.status = QueryStatus::ERROR;
+    failed.error = get_error_message(call.subject());
+  }
+
+  // Savepoints stay inside the transaction.
+  template <const std::string_view& kText>
+  void on_savepoint(const Call& call) {
+    const auto connection = connection_of<MysqliConnection>(call.subject());
+    const auto name = connection ? text_of(call.require(0, MAY_BE_STRING, "$name")) : std::nullopt;
+    if (name) {
+      finish(call, connection.get(),
+             statement(call, connection, OTHER, fmt::format(fmt::runtime(kText), *name)), Rows::Unknown);
+    }
   }
 
   template <StatementType kType, Rows kRows>
@@ -174,12 +205,10 @@ class MysqliHandler final : public Handler {
     const auto enable = flag_of(call.arg(0));
     if (!enable) return;
     const bool on = *enable;
-    connection->autocommit &= on;
     finish(
         call, connection.get(),
         statement(call, connection, on ? COMMIT : BEGIN, on ? "SET autocommit = ON" : "SET autocommit = OFF"),
         Rows::Unknown);
-    connection->autocommit = on;
   }
 
   void on_prepare(const Call& call) {
@@ -216,16 +245,34 @@ class MysqliHandler final : public Handler {
     }
   }
 
+  void on_stmt_send_long_data(const Call& call) {
+    const auto prepared = prepared_of(call.subject());
+    const auto position = prepared ? integer_of(call.require(0, MAY_BE_LONG, "$param_num")) : std::nullopt;
+    if (position) prepared->params.send_apart(*position);
+  }
+
+  // The server forgets the data sent apart.
+  void on_stmt_reset(const Call& call) {
+    if (const auto prepared = prepared_of(call.subject())) prepared->params.clear_sent_apart();
+  }
+
   // The statement runs, or fails to, also once its connection is gone with the mysqli object.
   void on_stmt_execute(const Call& call) {
     const auto prepared = prepared_of(call.subject());
     if (!prepared) return;
+    const auto connection = std::static_pointer_cast<MysqliConnection>(prepared->connection.lock());
     if (zend_array* values = array_of(call.arg(0))) {
+      // Written now, in the session's mode.
+      if (connection) {
+        follow_sql_mode(*connection);
+        prepared->params.set_dialect(connection->scanner);
+      }
       prepared->params.clear();
       prepared->params.bind_list(values);
     }
-    const auto connection = std::static_pointer_cast<MysqliConnection>(prepared->connection.lock());
-    finish(call, connection.get(), execution(call, *prepared), Rows::Read);
+    Statement made = execution(call, *prepared);
+    prepared->params.clear_sent_apart();
+    finish(call, connection.get(), std::move(made), Rows::Read);
   }
 };
 

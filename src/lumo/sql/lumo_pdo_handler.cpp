@@ -231,6 +231,8 @@ class PdoHandler final : public Handler {
         add_connection<PdoConnection>(object, std::move(dsn), std::make_shared<PdoConnection>());
     connection->scanner = Scanner(driver.flags);
     connection->kind = driver.kind;
+    // Its session is followed as mysqli's is, autocommit included, whether the attribute or a text sets it.
+    connection->mysql = driver.kind == Driver::MYSQL;
   }
 
   template <StatementType kType>

@@ -35,7 +35,7 @@ size_t shown_bytes() {
 }  // namespace
 
 void BoundParams::bind(Key key, zval* value, ParamType type) {
-  BoundParam param{{}, type, {}};
+  BoundParam param{{}, type, false, {}};
   if (Z_ISREF_P(value)) {
     param.variable = YVal(value);
   } else {
@@ -56,6 +56,14 @@ void BoundParams::clear() {
   std::exchange(params_, {});
 }
 
+void BoundParams::send_apart(int64_t position) {
+  if (const auto found = params_.find(position); found != params_.end()) found->second.sent_apart = true;
+}
+
+void BoundParams::clear_sent_apart() {
+  for (auto& [key, param] : params_) param.sent_apart = false;
+}
+
 std::string BoundParams::substitute(std::string_view sql) const {
   // Only a dialect's escape would change.
   if (params_.empty() && sql.find("??") == std::string_view::npos) return std::string(sql);
@@ -64,7 +72,9 @@ std::string BoundParams::substitute(std::string_view sql) const {
     if (found == params_.end() && placeholder.index >= 0) found = params_.find(placeholder.index);
     if (found == params_.end()) return false;
     const BoundParam& param = found->second;
-    if (param.variable.is_defined()) {
+    if (param.sent_apart) {
+      text += "<blob>";
+    } else if (param.variable.is_defined()) {
       show(text, Z_REFVAL_P(param.variable.get()), param.type);
     } else {
       text += param.shown;
@@ -82,7 +92,9 @@ bool BoundParams::shows_object() const {
 }
 
 void BoundParams::append_stand_in(std::string& text, const zend_object* object) {
-  fmt::format_to(std::back_inserter(text), "<object {}>", Tessary::view(object->ce->name));
+  // An anonymous class's name goes on after a NUL with the file that declares it.
+  const std::string_view name = Tessary::view(object->ce->name);
+  fmt::format_to(std::back_inserter(text), "<object {}>", name.substr(0, name.find('\0')));
 }
 
 void BoundParams::show(std::string& text, zval* value, ParamType type) const {
@@ -91,6 +103,12 @@ void BoundParams::show(std::string& text, zval* value, ParamType type) const {
     return;
   }
   switch (type) {
+    case ParamType::INTEGER_OR_TEXT:
+      if (Z_TYPE_P(value) != IS_LONG) {
+        const double real = cast<double>(value, [](zval* any) { return zval_get_double(any); });
+        if (!ZEND_DOUBLE_FITS_LONG(real)) break;
+      }
+      [[fallthrough]];
     case ParamType::INTEGER:
       fmt::format_to(std::back_inserter(text), "{}",
                      cast<zend_long>(value, [](zval* any) { return zval_get_long(any); }));
@@ -102,6 +120,9 @@ void BoundParams::show(std::string& text, zval* value, ParamType type) const {
     case ParamType::BLOB:
       text += "<blob>";
       return;
+    case ParamType::LONG_DATA:
+      text += "''";
+      return;
     case ParamType::STRING:
     case ParamType::NULL_VALUE:
       break;
@@ -111,10 +132,15 @@ void BoundParams::show(std::string& text, zval* value, ParamType type) const {
     return;
   }
   const size_t limit = shown_bytes();
-  if (Z_TYPE_P(value) == IS_STRING && Z_STRLEN_P(value) <= limit) {
-    dialect_.append_text(text, Tessary::view(Z_STR_P(value)));
-  } else if (Z_TYPE_P(value) == IS_OBJECT) {
+  if (Z_TYPE_P(value) == IS_OBJECT) {
     append_stand_in(text, Z_OBJ_P(value));
+  } else if (Z_TYPE_P(value) == IS_DOUBLE) {
+    // As the engine turns it into a text, by the precision setting.
+    zend_string* real = zend_double_to_str(Z_DVAL_P(value));
+    dialect_.append_text(text, Tessary::view(real));
+    zend_string_release(real);
+  } else if (Z_TYPE_P(value) == IS_STRING && Z_STRLEN_P(value) <= limit) {
+    dialect_.append_text(text, Tessary::view(Z_STR_P(value)));
   } else {
     dialect_.append_text(text, Tessary::yval_to_string(value, limit));
   }

@@ -16,8 +16,22 @@
 
 namespace Lumo::Sql {
 
-// How a value is shown, in the literal of the statement's dialect. A null is NULL whatever its type.
-enum class ParamType : uint8_t { STRING, INTEGER, DOUBLE, BOOLEAN, BLOB, NULL_VALUE };
+// How a value is shown, in the literal of the statement's dialect. A null is NULL whatever its type, but for
+// data sent apart. An object shown as a text is "<object CLASS>": the text that the driver made of it is not
+// known without running the script's code, which the report never does.
+enum class ParamType : uint8_t {
+  STRING,
+  INTEGER,
+  DOUBLE,
+  BOOLEAN,
+  BLOB,
+  NULL_VALUE,
+  // An integer, but a value beyond 64 bits is its text, as mysqlnd sends it.
+  INTEGER_OR_TEXT,
+  // Data that may be sent apart before the execution, as mysqli's "b" is: "<blob>" once it was, else an empty
+  // text.
+  LONG_DATA,
+};
 
 class BoundParams {
  public:
@@ -33,6 +47,11 @@ class BoundParams {
   // As texts, each at the position that its key gives; an element with a name is left out.
   void bind_list(zend_array* values);
   void clear();
+  // A value of type LONG_DATA was sent apart, until the next execution.
+  void send_apart(int64_t position);
+  void clear_sent_apart();
+  // For the values bound from now on, and for the variables.
+  void set_dialect(Scanner dialect) { dialect_ = dialect; }
 
   std::string substitute(std::string_view sql) const;
   // Whether a value shows as a stand-in for an object that the driver turns into its text, which only the
@@ -47,6 +66,7 @@ class BoundParams {
   struct BoundParam {
     YVal variable;
     ParamType type = ParamType::STRING;
+    bool sent_apart = false;
     std::string shown;
     bool object = false;
   };

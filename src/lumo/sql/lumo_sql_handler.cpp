@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "lumo/sql/lumo_sql_mysql.h"
+
 namespace Lumo::Sql {
 
 void Handler::subscribe(std::string_view name, Types results, Tessary::CallCallback callback) {
@@ -32,8 +34,10 @@ std::shared_ptr<Connection> Handler::connection_of(const Prepared& prepared, std
   return connection;
 }
 
-std::string Handler::with_values(std::string_view sql, zend_array* values) const {
-  BoundParams params(scanner);
+std::string Handler::with_values(std::string_view sql, zend_array* values, Scanner dialect) const {
+  // Without values the text goes as it is, escapes and all.
+  if (!values) return std::string(sql);
+  BoundParams params(dialect);
   params.bind_list(values);
   return params.substitute(sql);
 }
@@ -52,11 +56,18 @@ Statement Handler::statement(const Call& call, const std::shared_ptr<Connection>
 
 Statement Handler::query(const Call& call, const std::shared_ptr<Connection>& connection,
                          std::string_view sql, zend_array* values) {
-  return statement(call, connection, get_statement_type(sql), with_values(sql, values));
+  if (values && connection && connection->mysql) follow_sql_mode(*connection);
+  return statement(call, connection, get_statement_type(sql),
+                   with_values(sql, values, connection ? connection->scanner : scanner));
 }
 
 Statement Handler::execution(const Call& call, Prepared& prepared, std::optional<std::string> text) {
-  Statement made = statement(call, prepared.connection.lock(), prepared.type,
+  const auto connection = prepared.connection.lock();
+  if (connection && connection->mysql) {
+    follow_sql_mode(*connection);
+    prepared.params.set_dialect(connection->scanner);
+  }
+  Statement made = statement(call, connection, prepared.type,
                              text ? std::move(*text) : prepared.params.substitute(prepared.sql));
   made.async = prepared.async;
   made.duration += std::exchange(prepared.duration, {});
@@ -75,7 +86,9 @@ bool Handler::settle(Statement& statement, bool succeeded, zval* subject) const 
 }
 
 Statement* Handler::finalize_query(Statement&& statement) {
-  if (const auto connection = statement.succeeded() ? statement.connection.lock() : nullptr) {
+  const auto connection = statement.connection.lock();
+  if (connection && connection->mysql) follow_session(queries, *connection, statement);
+  if (connection && statement.succeeded()) {
     if (!statement.transaction && statement.type == StatementType::BEGIN) {
       statement.transaction = connection->open_transaction = queries.add_transaction();
     } else if (statement.transaction && statement.ends_transaction()) {

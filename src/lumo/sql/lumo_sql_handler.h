@@ -11,6 +11,7 @@
 #include "lumo/sql/lumo_sql_bound_params.h"
 #include "lumo/sql/lumo_sql_call.h"
 #include "lumo/sql/lumo_sql_dsn.h"
+#include "lumo/sql/lumo_sql_mysql.h"
 #include "lumo/sql/lumo_sql_queries.h"
 #include "ycommon/ylogger.h"
 
@@ -116,6 +117,7 @@ class Handler {
   template <typename T = Prepared>
   std::shared_ptr<T> prepare(const Call& call, const std::shared_ptr<Connection>& connection,
                              const zval* owner, std::string_view sql) {
+    if (connection->mysql) follow_sql_mode(*connection);
     auto prepared = std::make_shared<T>(connection->scanner);
     prepared->connection = connection;
     prepared->set_sql(sql);
@@ -124,8 +126,11 @@ class Handler {
     return prepared;
   }
 
-  // In the handler's own dialect.
-  std::string with_values(std::string_view sql, zend_array* values) const;
+  // In `dialect`, or in the handler's own.
+  std::string with_values(std::string_view sql, zend_array* values, Scanner dialect) const;
+  std::string with_values(std::string_view sql, zend_array* values) const {
+    return with_values(sql, values, scanner);
+  }
 
   // Each has the call's time and backtrace, and belongs to the connection's open transaction.
   Statement statement(const Call& call, const std::shared_ptr<Connection>& connection, StatementType type,

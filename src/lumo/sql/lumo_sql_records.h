@@ -52,6 +52,11 @@ struct Connection : Resource {
   // The collector's flag that some connection is abandoned.
   bool* any_abandoned = nullptr;
   std::shared_ptr<Transaction> open_transaction;
+  // A MySQL or MariaDB session, whose server commits before DDL and may run with autocommit off.
+  bool mysql = false;
+  bool autocommit = true;
+  // Groups what runs while autocommit is off, from one commit or rollback to the next.
+  std::shared_ptr<Transaction> autocommit_transaction;
 };
 
 // One SQL text that was run, one execution of a prepared statement, or one transaction call.

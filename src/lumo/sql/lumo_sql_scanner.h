@@ -98,6 +98,11 @@ class Scanner {
 
   constexpr explicit Scanner(unsigned flags) : flags_(flags) {}
 
+  // The same dialect with `flags` set or cleared, as a session's mode changes how its server reads text.
+  constexpr Scanner with(unsigned flags, bool set) const {
+    return Scanner(set ? flags_ | flags : flags_ & ~flags);
+  }
+
   // In the order of the text.
   std::vector<Placeholder> scan_params(std::string_view sql) const;
 

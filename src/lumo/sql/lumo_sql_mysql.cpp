@@ -1,0 +1,131 @@
+#include "lumo/sql/lumo_sql_mysql.h"
+
+#include <dlfcn.h>
+
+// clang-format off: mysqlnd's headers need the engine's first.
+#include "core/php/engine.h"
+#include "ext/mysqlnd/mysqlnd.h"
+#include "ext/mysqlnd/mysqlnd_reverse_api.h"
+#include "ext/pdo/php_pdo_driver.h"
+// clang-format on
+
+namespace Lumo::Sql {
+
+namespace {
+
+// The table by which mysqlnd lets an extension find the connection behind its objects. Its function is looked
+// up again when mysqlnd is another, as it is after a server loads its modules again.
+HashTable* reverse_apis() {
+  using ApiList = HashTable* (*)();
+  static const zend_module_entry* known_module = nullptr;
+  static ApiList known_list = nullptr;
+  const auto* module =
+      static_cast<const zend_module_entry*>(zend_hash_str_find_ptr(&module_registry, "mysqlnd", 7));
+  if (!module) return nullptr;
+  if (module != known_module) {
+    known_list = reinterpret_cast<ApiList>(dlsym(RTLD_DEFAULT, "mysqlnd_reverse_api_get_api_list"));
+    known_module = module;
+  }
+  return known_list ? known_list() : nullptr;
+}
+
+MYSQLND* mysqlnd_of(zval* object) {
+  HashTable* apis = reverse_apis();
+  if (!apis || Z_TYPE_P(object) != IS_OBJECT) return nullptr;
+  MYSQLND* found = nullptr;
+  ZEND_HASH_FOREACH_PTR(apis, void* entry) {
+    const auto* api = static_cast<const MYSQLND_REVERSE_API*>(entry);
+    if (api->conversion_cb && (found = api->conversion_cb(object))) break;
+  }
+  ZEND_HASH_FOREACH_END();
+  return found && found->data ? found : nullptr;
+}
+
+// PDO's MySQL driver, asked of another driver's object or of one that never connected, would complain or
+// fail.
+bool has_mysql_driver(zval* object) {
+  const pdo_dbh_t* dbh = Z_PDO_DBH_P(object);
+  return dbh && dbh->driver && dbh->driver_data && std::string_view(dbh->driver->driver_name) == "mysql";
+}
+
+const MYSQLND_CONN_DATA* session_of(Connection& connection) {
+  if (Z_TYPE(connection.object) != IS_OBJECT ||
+      (connection.driver == DriverType::PDO && !has_mysql_driver(&connection.object))) {
+    return nullptr;
+  }
+  const MYSQLND* mysqlnd = mysqlnd_of(&connection.object);
+  return mysqlnd && mysqlnd->data->upsert_status && mysqlnd->data->error_info ? mysqlnd->data : nullptr;
+}
+
+// Of the server's last reply.
+std::optional<unsigned> server_status(Connection& connection) {
+  const MYSQLND_CONN_DATA* session = session_of(connection);
+  return session ? std::optional(session->upsert_status->server_status) : std::nullopt;
+}
+
+// A failed statement ran, as far as the server got, unless the server could not read it, or the client never
+// sent it or heard no answer. Without the error's number, it is taken to have not.
+bool ran(Connection& connection, const Statement& statement) {
+  constexpr unsigned kParseError = 1064;
+  constexpr unsigned kFirstClientError = 2000;
+  if (statement.succeeded()) return true;
+  const MYSQLND_CONN_DATA* session = session_of(connection);
+  const unsigned number = session ? session->error_info->error_no : 0;
+  return number != 0 && number != kParseError && number < kFirstClientError;
+}
+
+void join_autocommit_transaction(Queries& queries, Connection& connection, Statement& statement, bool ends) {
+  std::shared_ptr<Transaction>& open = connection.autocommit_transaction;
+  if (!statement.transaction) {
+    if (!open && !ends) open = queries.add_transaction();
+    statement.transaction = open;
+    if (open && statement.affected_rows >= 0) open->add_affected_rows(statement.affected_rows);
+  }
+  if (ends) open = nullptr;
+}
+
+}  // namespace
+
+bool used_no_index(Connection& connection) {
+  const auto status = server_status(connection);
+  return status && *status & (SERVER_QUERY_NO_GOOD_INDEX_USED | SERVER_QUERY_NO_INDEX_USED);
+}
+
+void follow_sql_mode(Connection& connection) {
+  if (const auto status = server_status(connection)) {
+    connection.scanner =
+        connection.scanner.with(Scanner::BACKSLASH_ESCAPES, !(*status & SERVER_STATUS_NO_BACKSLASH_ESCAPES));
+  }
+}
+
+void follow_session(Queries& queries, Connection& connection, Statement& statement) {
+  const bool succeeded = statement.succeeded();
+  // It stands alone: what was open is committed before it, also when it then fails, and it commits itself.
+  if (causes_implicit_commit(statement.text) && ran(connection, statement)) {
+    if (statement.transaction && statement.affected_rows > 0) {
+      statement.transaction->add_affected_rows(-statement.affected_rows);
+    }
+    statement.transaction = nullptr;
+    connection.open_transaction = nullptr;
+    connection.autocommit_transaction = nullptr;
+    return;
+  }
+  const std::optional<bool> set = succeeded ? autocommit_set_by(statement.text) : std::nullopt;
+  // The driver may have switched it without a statement of the script's, as PDO's attribute does. A switch
+  // on commits.
+  if (const auto status = set ? std::nullopt : server_status(connection)) {
+    const bool server_autocommit = *status & SERVER_STATUS_AUTOCOMMIT;
+    if (server_autocommit != connection.autocommit) {
+      connection.autocommit = server_autocommit;
+      connection.autocommit_transaction = nullptr;
+    }
+  }
+  if (set == false) connection.autocommit = false;
+  // Whether the statement succeeded makes no difference here.
+  if (!connection.autocommit) {
+    join_autocommit_transaction(queries, connection, statement, statement.ends_transaction() || set == true);
+  }
+  if (set == true) connection.autocommit = true;
+}
+
+}  // namespace Lumo::Sql
