@@ -55,6 +55,13 @@ def medians(*contestants):
     return [statistics.median(series) for series in zip(*rounds)]
 
 
+def pairs(sites, bare, target, counts, *statements):
+    """The medians of `counts` requests, by site name, and bare PHP's, all measured in the same rounds."""
+    contestants = [*sites.values(), bare]
+    times = medians(*((each, target, count, *statements) for each in contestants for count in counts))
+    return {name: times[2 * index:2 * index + 2] for index, name in enumerate(sites)}, times[-2:]
+
+
 def measure(before=None):
     """With `before`, the path of another build, that build is measured in the same rounds."""
     no_backtraces = OPTIONS | {"ini": OPTIONS["ini"] | {"orvane.lumo.collect_backtrace.sql_queries": 0}}
@@ -67,13 +74,10 @@ def measure(before=None):
         bare = stack.enter_context(Site(extension=False, **OPTIONS))
         for each in *sites.values(), bare:
             each.write("executions.php", EXECUTIONS)
+            each.write("named.php", NAMED_VALUES)
         for keep, statements in enumerate(["freed", "kept alive"]):
-            contestants = [*sites.values(), bare]
-            times = medians(*((each, f"/executions.php?keep={keep}", count)
-                              for each in contestants for count in (2_000, 20_000)))
-            bare_few, bare_many = times[-2:]
-            for index, name in enumerate(sites):
-                few, many = times[2 * index:2 * index + 2]
+            own, (bare_few, bare_many) = pairs(sites, bare, f"/executions.php?keep={keep}", (2_000, 20_000))
+            for name, (few, many) in own.items():
                 print(f"sql{name}: 20,000 prepared executions take {many / few:.1f}x as long as 2,000"
                       f" ({'<=' if many / few <= 12 else 'OVER'} 12; bare PHP {bare_many / bare_few:.1f}x),"
                       f" statements {statements}: {many * 1000:.1f} ms")
@@ -81,18 +85,13 @@ def measure(before=None):
         for name in sites:
             for each in sites[name], without[name]:
                 each.write("deep.php", DEEP_STACKS)
-        for name in sites:
             traced, untraced = medians((sites[name], "/deep.php?", 300), (without[name], "/deep.php?", 300))
             print(f"sql{name}: a backtrace of 30 frames with large arguments takes"
                   f" {(traced - untraced) / 300 * 1e6:.0f} us")
 
-        for each in *sites.values(), bare:
-            each.write("named.php", NAMED_VALUES)
-        times = medians(*((each, "/named.php?", count, 2) for each in (*sites.values(), bare) for count in (4_000, 16_000)))
-        bare_few, bare_many = times[-2:]
-        for index, name in enumerate(sites):
-            few, many = times[2 * index:2 * index + 2]
+        own, (bare_few, bare_many) = pairs(sites, bare, "/named.php?", (4_000, 16_000), 2)
+        for name, (few, many) in own.items():
             # SQLite's own lookup of each name makes bare PHP grow with the square too; what counts is what we add.
-            print(f"sql{name}: an insert of 16,000 named values adds {(many - bare_many) * 1000:.0f} ms to bare PHP's"
-                  f" {bare_many * 1000:.0f} ms ({'<=' if many <= 1.1 * bare_many else 'OVER'} 10%),"
+            print(f"sql{name}: an insert of 16,000 named values adds {(many - bare_many) * 1000:.0f} ms to bare"
+                  f" PHP's {bare_many * 1000:.0f} ms ({'<=' if many <= 1.1 * bare_many else 'OVER'} 10%),"
                   f" one of 4,000 {(few - bare_few) * 1000:.0f} ms to {bare_few * 1000:.0f} ms")
