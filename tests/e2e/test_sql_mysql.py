@@ -1,12 +1,19 @@
 """mysqli and PDO's MySQL driver against MariaDB: the report beside what the server's general log received, and the
 page beside bare PHP's."""
 
+import dataclasses
 import re
 
 import pytest
 from harness.databases import MariaDB
 from sql_cases import Case
 from sql_lab import check_report, lab, queries  # noqa: F401 (lab)
+
+@dataclasses.dataclass
+class MyCase(Case):
+    # The page's output, which shows what the server did.
+    output: str = ""
+
 
 PDO_MY = "new PDO('mysql:unix_socket=' . SOCKET . ';dbname=shop', 'app'"
 
@@ -187,6 +194,65 @@ CASES = {
         1/- SELECT 7: SELECT a FROM t
         """, {1: 1, 2: 1, 3: 1, 4: 1, 5: 2}),
 
+    # The server commits what is open before it starts a transaction, before ALTER, and before a later statement of
+    # a multi-query that commits. `open` shows whether the server holds a transaction.
+    "a transaction started inside another commits it": MyCase("""
+        $db = my();
+        function open($db) { echo $db->query('SELECT @@in_transaction')->fetch_row()[0]; }
+        $db->query('CREATE TEMPORARY TABLE t (a INT)');
+        $db->begin_transaction();
+        $db->query('INSERT INTO t VALUES (1)');
+        $db->begin_transaction();
+        $db->query('INSERT INTO t VALUES (2), (3)');
+        $db->query('START TRANSACTION');
+        $db->query('INSERT INTO t VALUES (4)');
+        $db->rollback();
+        $db->autocommit(false);
+        $db->query('INSERT INTO t VALUES (5)');
+        $db->query('BEGIN');
+        $db->query('INSERT INTO t VALUES (6)');
+        $db->rollback();
+        $db->autocommit(true);
+        $db->begin_transaction();
+        $db->multi_query('INSERT INTO t VALUES (7); CREATE TABLE IF NOT EXISTS q (a INT)');
+        while ($db->next_result());
+        open($db);
+        $db->rollback();
+        $db->begin_transaction();
+        $db->query('INSERT INTO t VALUES (8)');
+        $db->query("ALTER DATABASE shop COMMENT = 'shop'");
+        open($db);
+        $db->rollback();
+        $db->query('DROP TABLE q');
+        echo json_encode($db->query('SELECT a FROM t')->fetch_all());
+        """, """
+        1/- CREATE 0: CREATE TEMPORARY TABLE t (a INT)
+        1/1 BEGIN -:
+        1/1 INSERT 1: INSERT INTO t VALUES (1)
+        1/2 BEGIN -:
+        1/2 INSERT 2: INSERT INTO t VALUES (2), (3)
+        1/3 BEGIN 0: START TRANSACTION
+        1/3 INSERT 1: INSERT INTO t VALUES (4)
+        1/3 ROLLBACK -:
+        1/4 BEGIN -: SET autocommit = OFF
+        1/4 INSERT 1: INSERT INTO t VALUES (5)
+        1/5 BEGIN 0: BEGIN
+        1/5 INSERT 1: INSERT INTO t VALUES (6)
+        1/5 ROLLBACK -:
+        1/- COMMIT -: SET autocommit = ON
+        1/6 BEGIN -:
+        1/- OTHER 1: INSERT INTO t VALUES (7); CREATE TABLE IF NOT EXISTS q (a INT)
+        1/- SELECT 1: SELECT @@in_transaction
+        1/- ROLLBACK -:
+        1/7 BEGIN -:
+        1/7 INSERT 1: INSERT INTO t VALUES (8)
+        1/- ALTER 1: ALTER DATABASE shop COMMENT = 'shop'
+        1/- SELECT 1: SELECT @@in_transaction
+        1/- ROLLBACK -:
+        1/- DROP 0: DROP TABLE q
+        1/- SELECT 6: SELECT a FROM t
+        """, {1: 1, 2: 2, 3: 1, 4: 1, 5: 1, 6: 0, 7: 1}, output='00[["1"],["2"],["3"],["5"],["7"],["8"]]'),
+
     "pdo_mysql implicit commits and autocommit": Case("""
         $pdo = """ + PDO_MY + """, options: [PDO::ATTR_AUTOCOMMIT => false]);
         $pdo->exec('CREATE TEMPORARY TABLE t (a INT)');
@@ -288,4 +354,5 @@ def test_mysql(lab, name):
     # Only a statement that failed before anything was sent is missing from the server's log.
     never_sent = [query["text"] for query in report["queries"] if "once only" in query.get("error", {}).get("message", "")]
     assert unmatched(queries(page), page.received[MariaDB]) == never_sent
+    assert getattr(case, "output", "") in page.text
     assert lab.site.log("ERROR", "WARNING") == []

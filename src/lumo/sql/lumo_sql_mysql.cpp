@@ -84,6 +84,13 @@ void join_autocommit_transaction(Queries& queries, Connection& connection, State
   if (ends) open = nullptr;
 }
 
+// The server has committed what was open.
+void end_transactions(Connection& connection, Statement& statement) {
+  statement.transaction = nullptr;
+  connection.open_transaction = nullptr;
+  connection.autocommit_transaction = nullptr;
+}
+
 }  // namespace
 
 bool used_no_index(Connection& connection) {
@@ -100,17 +107,21 @@ void follow_sql_mode(Connection& connection) {
 
 void follow_session(Queries& queries, Connection& connection, Statement& statement) {
   const bool succeeded = statement.succeeded();
-  // It stands alone: what was open is committed before it, also when it then fails, and it commits itself.
-  if (causes_implicit_commit(statement.text) && ran(connection, statement)) {
+  // It stands alone: what was open is committed before it, also when it then fails, and it commits itself. A
+  // later statement of a text of several runs only when those before it succeeded.
+  if ((causes_implicit_commit(statement.text) && ran(connection, statement)) ||
+      (succeeded && any_causes_implicit_commit(statement.text, connection.scanner))) {
     if (statement.transaction && statement.affected_rows > 0) {
       statement.transaction->add_affected_rows(-statement.affected_rows);
     }
-    statement.transaction = nullptr;
-    connection.open_transaction = nullptr;
-    connection.autocommit_transaction = nullptr;
-    return;
+    return end_transactions(connection, statement);
   }
   const std::optional<bool> set = succeeded ? autocommit_set_by(statement.text) : std::nullopt;
+  // The server commits what is open before it starts another, which then opens as any other does. Switching
+  // autocommit off starts none.
+  if (succeeded && statement.type == StatementType::BEGIN && !set) {
+    end_transactions(connection, statement);
+  }
   // The driver may have switched it without a statement of the script's, as PDO's attribute does. A switch
   // on commits.
   if (const auto status = set ? std::nullopt : server_status(connection)) {

@@ -75,12 +75,19 @@ bool causes_implicit_commit(std::string_view sql) {
     if (words.take("OR")) words.take("REPLACE");
     return !words.take("TEMPORARY");
   }
-  if (YUtils::equals_ignore_case(first, "ALTER")) return !is_one_of(words.next(), {"DATABASE", "SCHEMA"});
   if (YUtils::equals_ignore_case(first, "CHECK")) return words.take("TABLE");
   if (is_one_of(first, {"CACHE", "LOAD"})) return words.take("INDEX");
   if (YUtils::equals_ignore_case(first, "SET")) return words.take("PASSWORD");
-  return is_one_of(first, {"RENAME", "TRUNCATE", "LOCK", "GRANT", "REVOKE", "ANALYZE", "OPTIMIZE", "REPAIR",
-                           "FLUSH", "RESET"});
+  return is_one_of(first, {"ALTER", "RENAME", "TRUNCATE", "LOCK", "GRANT", "REVOKE", "ANALYZE", "OPTIMIZE",
+                           "REPAIR", "FLUSH", "RESET"});
+}
+
+bool any_causes_implicit_commit(std::string_view sql, const Scanner& dialect) {
+  std::string_view piece;
+  for (size_t position = 0; !(piece = dialect.get_next_statement(sql, position)).empty();) {
+    if (causes_implicit_commit(piece)) return true;
+  }
+  return false;
 }
 
 std::optional<bool> autocommit_set_by(std::string_view sql) {

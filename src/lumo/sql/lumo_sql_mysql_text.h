@@ -5,10 +5,14 @@
 #include <optional>
 #include <string_view>
 
+#include "lumo/sql/lumo_sql_scanner.h"
+
 namespace Lumo::Sql {
 
 // The server commits an open transaction before it runs such a statement, as it does before DDL.
 bool causes_implicit_commit(std::string_view sql);
+// The same of any statement of a text of several, as `dialect` parts them.
+bool any_causes_implicit_commit(std::string_view sql, const Scanner& dialect);
 // The mode that a "SET autocommit = ..." text sets; nothing for any other text.
 std::optional<bool> autocommit_set_by(std::string_view sql);
 

@@ -17,7 +17,7 @@ TEST(MysqlText, ImplicitCommits) {
       {"#note\nRENAME TABLE a TO b", true},
       {"/*!40101 LOCK TABLES t WRITE */", true},
       {"--x\nCREATE TABLE t (a INT)", false},
-      {"ALTER DATABASE d CHARACTER SET utf8mb4", false},
+      {"ALTER DATABASE d CHARACTER SET utf8mb4", true},
       {"SET PASSWORD = 'x'", true},
       {"SET autocommit = 1", false},
       {"CHECK TABLE t", true},
@@ -30,6 +30,19 @@ TEST(MysqlText, ImplicitCommits) {
       {"/* never closed", false},
   };
   for (const auto& [sql, commits] : cases) EXPECT_EQ(causes_implicit_commit(sql), commits) << sql;
+}
+
+TEST(MysqlText, ImplicitCommitsOfSeveralStatements) {
+  const Scanner dialect(Scanner::kMysql);
+  const std::pair<std::string_view, bool> cases[] = {
+      {"INSERT INTO p VALUES (4); CREATE TABLE IF NOT EXISTS q (a INT)", true},
+      {"DROP TABLE q; SELECT 1", true},
+      {"SELECT '; DROP TABLE q'; SELECT 2", false},
+      {"SELECT 1 -- ; DROP TABLE q", false},
+      {"DO 1; CREATE TEMPORARY TABLE t (a INT)", false},
+  };
+  for (const auto& [sql, commits] : cases)
+    EXPECT_EQ(any_causes_implicit_commit(sql, dialect), commits) << sql;
 }
 
 TEST(MysqlText, AutocommitSettings) {
