@@ -58,6 +58,34 @@ CASES = {
             "ROLLBACK",
         ], {1: 11}, """["xy","it's","C:x","C:\\\\temp","raw"]1"""),
 
+    # An empty text is NULL under PGSQL_CONV_FORCE_NULL, and a condition on NULL is written with IS.
+    "table functions forcing NULL": Case("""
+        $db = pg();
+        pg_query($db, 'BEGIN; CREATE TABLE t (a INT, b TEXT)');
+        pg_insert($db, 't', ['a' => 1, 'b' => ''], PGSQL_CONV_FORCE_NULL | PGSQL_DML_EXEC);
+        pg_insert($db, 't', ['a' => 2, 'b' => '']);
+        pg_update($db, 't', ['b' => 'x'], ['b' => ''], PGSQL_CONV_FORCE_NULL | PGSQL_DML_EXEC);
+        $rows = pg_select($db, 't', ['b' => null]);
+        echo json_encode(pg_fetch_all_columns(pg_query($db, 'SELECT b FROM t ORDER BY a'))), count($rows);
+        pg_query($db, 'ROLLBACK');
+        """, """
+        1/1 BEGIN 0: BEGIN; CREATE TABLE t (a INT, b TEXT)
+        1/1 INSERT 1: INSERT INTO "t" ("a", "b") VALUES (1, NULL)
+        1/1 INSERT 1: INSERT INTO "t" ("a", "b") VALUES (2, '')
+        1/1 UPDATE -: UPDATE "t" SET "b" = 'x' WHERE "b" IS NULL
+        1/1 SELECT 0: SELECT * FROM "t" WHERE "b" IS NULL
+        1/1 SELECT 2: SELECT b FROM t ORDER BY a
+        1/1 ROLLBACK 0: ROLLBACK
+        """, [
+            "BEGIN; CREATE TABLE t (a INT, b TEXT)",
+            """INSERT INTO "t" ("a","b") VALUES (1,NULL);""",
+            """INSERT INTO "t" ("a","b") VALUES (2,'');""",
+            """UPDATE "t" SET "b"=E'x' WHERE "b" IS NULL;""",
+            """SELECT * FROM "t" WHERE "b" IS NULL;""",
+            "SELECT b FROM t ORDER BY a",
+            "ROLLBACK",
+        ], {1: 4}, '''["x",""]0'''),
+
     # A table or column that the catalog lacks, or flags that do not ask for the statement to run.
     "table functions that PHP refuses send and report nothing": Case("""
         $db = pg();
@@ -119,6 +147,33 @@ CASES = {
             "INSERT INTO t VALUES (7); INSERT INTO t VALUES (8)",
             "SELECT a FROM t",
         ], {1: 0, 2: 1, 3: 2}, '117111711 ["5","7","8"]'),
+
+    # When the page moves on before it has fetched every result, the server has undone the text or not: what was
+    # fetched is no longer known either, also at the end of the request.
+    "a sent text whose results are left": Case("""
+        $db = pg();
+        pg_query($db, 'CREATE TEMPORARY TABLE t (a INT)');
+        pg_send_query($db, 'INSERT INTO t VALUES (3); SELECT 1 / 0; INSERT INTO t VALUES (4)');
+        echo pg_result_status(pg_get_result($db));
+        echo json_encode(pg_fetch_all_columns(@pg_query($db, 'SELECT a FROM t')));
+        pg_send_query($db, 'INSERT INTO t VALUES (5), (6); SELECT 1 / 0');
+        echo pg_result_status(pg_get_result($db));
+        """, """
+        1/- CREATE 0: CREATE TEMPORARY TABLE t (a INT)
+        1/1 INSERT -: INSERT INTO t VALUES (3) ?? ~
+        1/1 SELECT -: SELECT 1 / 0 ?? ~
+        1/1 INSERT -: INSERT INTO t VALUES (4) ?? ~
+        1/- SELECT 0: SELECT a FROM t
+        1/2 INSERT -: INSERT INTO t VALUES (5), (6) ?? ~
+        1/2 SELECT -: SELECT 1 / 0 ?? ~
+        """, [
+            "CREATE TEMPORARY TABLE t (a INT)",
+            "INSERT INTO t VALUES (3); SELECT 1 / 0; INSERT INTO t VALUES (4)",
+            "!! division by zero",
+            "SELECT a FROM t",
+            "INSERT INTO t VALUES (5), (6); SELECT 1 / 0",
+            "!! division by zero",
+        ], {1: 0, 2: 0}, "1[]1"),
 
     "a text sent inside a transaction belongs to it": Case("""
         $db = pg();

@@ -16,6 +16,7 @@ using enum StatementType;
 // The extension's PGSQL_ constants.
 constexpr zend_long kConnectForceNew = 0x2;
 constexpr zend_long kConnectAsync = 0x4;
+constexpr zend_long kConvForceNull = 0x4;
 constexpr zend_long kDmlNoConv = 0x100;
 constexpr zend_long kDmlExec = 0x200;
 constexpr zend_long kDmlAsync = 0x400;
@@ -43,7 +44,12 @@ struct PgsqlConnection : Connection {
   // Closes the oldest statements, with their outcome unknown unless `error` says why they never ran. The
   // caller must hold the connection.
   void flush_pending_queries(size_t count = SIZE_MAX, std::string_view error = {}) {
-    answered_pieces.clear();
+    // The rest of a text is discarded unread: a piece of it may have failed and undone those answered.
+    if (error.empty() && count == SIZE_MAX && !async_queries.empty()) {
+      settle_answered(QueryStatus::UNKNOWN, {});
+    } else {
+      answered_pieces.clear();
+    }
     for (; count > 0 && !async_queries.empty(); --count) {
       Statement closed = pop_async_query();
       closed.status = error.empty() ? QueryStatus::UNKNOWN : QueryStatus::ERROR;
@@ -63,10 +69,10 @@ struct PgsqlConnection : Connection {
     if (done) answered_pieces.push_back(done);
   }
 
-  void undo_answered() {
+  void settle_answered(QueryStatus status, std::string_view error) {
     for (Statement* done : std::exchange(answered_pieces, {})) {
-      done->status = QueryStatus::ERROR;
-      done->error = kUndone;
+      done->status = status;
+      done->error = error;
       done->reset_affected_rows();
     }
   }
@@ -273,9 +279,10 @@ class PgsqlHandler final : public Handler {
       return;
     if (call.failed() && get_error_message(call.subject()).empty()) return;
 
-    const Quoting quoting = flags & kDmlEscape   ? Quoting::Escaped
-                            : flags & kDmlNoConv ? Quoting::Raw
-                                                 : Quoting::Converted;
+    const Quoting quoting = flags & kDmlEscape       ? Quoting::Escaped
+                            : flags & kDmlNoConv     ? Quoting::Raw
+                            : flags & kConvForceNull ? Quoting::ConvertedForcingNull
+                                                     : Quoting::Converted;
     Statement made =
         statement(call, connection, type, table_function_text(type, *table, values, conditions, quoting));
     if (type == UPDATE || type == DELETE) {
@@ -309,7 +316,7 @@ class PgsqlHandler final : public Handler {
     if (!failed) answered.set_affected_rows(get_affected_rows(call.result()));
     Statement* const reported = finalize_query(std::move(answered));
     if (!failed) return connection->note_answered(reported);
-    connection->undo_answered();
+    connection->settle_answered(QueryStatus::ERROR, kUndone);
     connection->flush_pending_queries(SIZE_MAX, kNotRun);
   }
 

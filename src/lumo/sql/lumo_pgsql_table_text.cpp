@@ -30,8 +30,9 @@ std::string literal(zval* value, Quoting quoting) {
     case IS_STRING: {
       const std::string_view string = view(Z_STR_P(value));
       if (quoting == Quoting::Raw) return std::string(string);
+      if (quoting == Quoting::ConvertedForcingNull && string.empty()) return "NULL";
       // The server gets a text only up to its first NUL.
-      if (quoting == Quoting::Converted && string.substr(0, string.find('\0')).find('\\') != string.npos)
+      if (quoting != Quoting::Escaped && string.substr(0, string.find('\0')).find('\\') != string.npos)
         text += 'E';
       kDialect.append_text(text, string);
       break;
@@ -49,7 +50,16 @@ std::string identifier(std::string_view name, Quoting quoting) {
   return text += '"';
 }
 
-enum class Show : uint8_t { Columns, Values, Both };
+enum class Show : uint8_t { Columns, Values, Both, Conditions };
+
+// The extension writes IS in a condition on a value that it holds as the text NULL, as it holds a converted
+// null, or on true or false.
+bool compares_with_is(zval* value, std::string_view shown, Quoting quoting) {
+  if (quoting == Quoting::Converted || quoting == Quoting::ConvertedForcingNull) return shown == "NULL";
+  ZVAL_DEREF(value);
+  return Z_TYPE_P(value) == IS_TRUE || Z_TYPE_P(value) == IS_FALSE ||
+         (Z_TYPE_P(value) == IS_STRING && view(Z_STR_P(value)) == "NULL");
+}
 
 // An element with an integer key has no column.
 std::string list(zend_array* array, Show show, std::string_view separator, Quoting quoting) {
@@ -59,8 +69,14 @@ std::string list(zend_array* array, Show show, std::string_view separator, Quoti
     if (!column && show != Show::Values) return;
     text += std::exchange(before, separator);
     if (show != Show::Values) text += identifier(view(column), quoting);
-    if (show == Show::Both) text += " = ";
-    if (show != Show::Columns) text += literal(value, quoting);
+    if (show == Show::Columns) return;
+    const std::string shown = literal(value, quoting);
+    if (show == Show::Conditions) {
+      text += compares_with_is(value, shown, quoting) ? " IS " : " = ";
+    } else if (show == Show::Both) {
+      text += " = ";
+    }
+    text += shown;
   });
   return text;
 }
@@ -77,7 +93,7 @@ std::string table_function_text(StatementType type, std::string_view table, zend
     return fmt::format(R"(INSERT INTO "{}" ({}) VALUES ({}))", table, items(values, Show::Columns, ", "),
                        items(values, Show::Values, ", "));
   }
-  const std::string where = conditions ? items(conditions, Show::Both, " AND ") : std::string();
+  const std::string where = conditions ? items(conditions, Show::Conditions, " AND ") : std::string();
   if (type == StatementType::UPDATE) {
     return fmt::format(R"(UPDATE "{}" SET {} WHERE {})", table, items(values, Show::Both, ", "), where);
   }

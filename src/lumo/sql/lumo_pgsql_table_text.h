@@ -14,6 +14,9 @@ namespace Lumo::Sql {
 enum class Quoting : uint8_t {
   // As it converts them for their columns: a text in E'...', in which a backslash escapes.
   Converted,
+  // With PGSQL_CONV_FORCE_NULL as well: so, but an empty text is NULL, as it is for a column of any type
+  // other than text.
+  ConvertedForcingNull,
   // PGSQL_DML_ESCAPE: a text in '...'.
   Escaped,
   // PGSQL_DML_NO_CONV: a text and a column's name as they stand, as SQL of the script's own.
