@@ -98,17 +98,26 @@ CASES = {
         attempt(fn () => pg_insert($db, 'missing', ['a' => 1]));
         pg_insert($db, 't', ['a' => 1]);
         attempt(fn () => pg_insert($db, 't', ['a' => 1]));
+        // Now the transaction has failed, and with it the lookup, but for a call that looks up nothing.
+        attempt(fn () => pg_insert($db, 't', ['a' => 2]));
+        attempt(fn () => pg_select($db, 't', ['a' => 2]));
+        attempt(fn () => pg_insert($db, 't', ['a' => 2], PGSQL_DML_ESCAPE | PGSQL_DML_EXEC));
         pg_query($db, 'ROLLBACK');
         """, """
         1/1 BEGIN 0: BEGIN; CREATE TABLE t (a INT UNIQUE)
         1/1 INSERT 1: INSERT INTO "t" ("a") VALUES (1)
         1/1 INSERT -: INSERT INTO "t" ("a") VALUES (1) !! ERROR:  duplicate key value violates unique constraint "t_a_key"...
+        1/1 INSERT -: INSERT INTO "t" ("a") VALUES (2) !! ERROR:  current transaction is aborted...
         1/1 ROLLBACK 0: ROLLBACK
         """, [
             "BEGIN; CREATE TABLE t (a INT UNIQUE)",
             """INSERT INTO "t" ("a") VALUES (1);""",
             """INSERT INTO "t" ("a") VALUES (1);""",
             """!! duplicate key value violates unique constraint "t_a_key\"""",
+            "!! current transaction is aborted, commands ignored until end of transaction block",
+            "!! current transaction is aborted, commands ignored until end of transaction block",
+            """INSERT INTO "t" ("a") VALUES (2);""",
+            "!! current transaction is aborted, commands ignored until end of transaction block",
             "ROLLBACK",
         ], {1: 1}),
 
@@ -174,6 +183,40 @@ CASES = {
             "INSERT INTO t VALUES (5), (6); SELECT 1 / 0",
             "!! division by zero",
         ], {1: 0, 2: 0}, "1[]1"),
+
+    # A BEGIN among them keeps their transaction open on the connection, failed or not.
+    "a sent text that opens a transaction": Case("""
+        $db = pg();
+        pg_query($db, 'CREATE TEMPORARY TABLE t (a INT)');
+        pg_send_query($db, 'INSERT INTO t VALUES (1); BEGIN; INSERT INTO t VALUES (2); SELECT 1 / 0');
+        while (pg_get_result($db));
+        echo pg_transaction_status($db);
+        pg_query($db, 'ROLLBACK');
+        pg_send_query($db, 'INSERT INTO t VALUES (3); BEGIN; INSERT INTO t VALUES (4)');
+        while (pg_get_result($db));
+        pg_query($db, 'COMMIT');
+        echo json_encode(pg_fetch_all_columns(pg_query($db, 'SELECT a FROM t')));
+        """, """
+        1/- CREATE 0: CREATE TEMPORARY TABLE t (a INT)
+        1/1 INSERT -: INSERT INTO t VALUES (1) !! Undone: a later statement of the same text failed ~
+        1/1 BEGIN -: BEGIN !! Undone: a later statement of the same text failed ~
+        1/1 INSERT -: INSERT INTO t VALUES (2) !! Undone: a later statement of the same text failed ~
+        1/1 SELECT -: SELECT 1 / 0 !! ERROR:  division by zero ~
+        1/1 ROLLBACK 0: ROLLBACK
+        1/2 INSERT 1: INSERT INTO t VALUES (3) ~
+        1/2 BEGIN 0: BEGIN ~
+        1/2 INSERT 1: INSERT INTO t VALUES (4) ~
+        1/2 COMMIT 0: COMMIT
+        1/- SELECT 2: SELECT a FROM t
+        """, [
+            "CREATE TEMPORARY TABLE t (a INT)",
+            "INSERT INTO t VALUES (1); BEGIN; INSERT INTO t VALUES (2); SELECT 1 / 0",
+            "!! division by zero",
+            "ROLLBACK",
+            "INSERT INTO t VALUES (3); BEGIN; INSERT INTO t VALUES (4)",
+            "COMMIT",
+            "SELECT a FROM t",
+        ], {1: 0, 2: 2}, '3["3","4"]'),
 
     "a text sent inside a transaction belongs to it": Case("""
         $db = pg();

@@ -83,6 +83,8 @@ struct PgsqlConnection : Connection {
   std::deque<Statement> async_queries;
   // Those of the text still pending that were answered, in the collector's report.
   std::vector<Statement*> answered_pieces;
+  // Whether the server's transaction had failed when the running pg_insert or its kin was called.
+  bool failed_before_table_call = false;
 };
 
 // Unknown for anything but a result object.
@@ -112,9 +114,13 @@ class PgsqlHandler final : public Handler {
         {"pg_send_prepare", MAY_BE_TRUE | MAY_BE_OBJECT, &H::on_prepare<Send>},
         {"pg_execute", kOutcome, &H::on_execute<Wait>},
         {"pg_send_execute", kOutcome, &H::on_execute<Send>},
+        {"pg_insert", kBefore, &H::on_enter_table, "$connection"},
         {"pg_insert", kTableOutcome, &H::on_table<INSERT>, "$connection"},
+        {"pg_select", kBefore, &H::on_enter_table, "$connection"},
         {"pg_select", kTableOutcome, &H::on_table<SELECT>, "$connection"},
+        {"pg_delete", kBefore, &H::on_enter_table, "$connection"},
         {"pg_delete", kTableOutcome, &H::on_table<DELETE>, "$connection"},
+        {"pg_update", kBefore, &H::on_enter_table, "$connection"},
         {"pg_update", kTableOutcome, &H::on_table<UPDATE>, "$connection"},
         {"pg_get_result", MAY_BE_OBJECT, &H::on_get_result, "$connection"},
         {"pg_copy_to", MAY_BE_FALSE | MAY_BE_ARRAY, &H::on_copy<false>, "$connection"},
@@ -246,6 +252,15 @@ class PgsqlHandler final : public Handler {
     finish(call, *connection, execution(call, prepared, with_values(prepared.sql, values)), kMode);
   }
 
+  // In a transaction that failed, the extension's lookup in the catalog fails too, and it sends nothing.
+  void on_enter_table(const Call& call) {
+    constexpr zend_long kTransactionFailed = 3;
+    if (const Link connection = connection_of<PgsqlConnection>(call.subject())) {
+      connection->failed_before_table_call =
+          integer_of(call_function("pg_transaction_status", call.subject()).get()) == kTransactionFailed;
+    }
+  }
+
   template <StatementType kType>
   void on_table(const Call& call) {
     record_table_call(call, kType);
@@ -273,11 +288,14 @@ class PgsqlHandler final : public Handler {
     if (flags & kDmlString) return;
     // PHP answers false without sending anything for a DELETE or UPDATE without conditions, for an INSERT,
     // UPDATE or DELETE that it is not told to run, and for a table, column or value that the catalog refuses.
-    // Only the last leaves no error on the connection.
+    // Only the last leaves no error on the connection, but for a lookup in a failed transaction.
     if (type != SELECT &&
         (!(flags & (kDmlExec | kDmlAsync)) || (conditions && zend_hash_num_elements(conditions) == 0)))
       return;
-    if (call.failed() && get_error_message(call.subject()).empty()) return;
+    const bool looked_up = !(flags & (kDmlNoConv | kDmlEscape));
+    if (call.failed() &&
+        (get_error_message(call.subject()).empty() || (looked_up && connection->failed_before_table_call)))
+      return;
 
     const Quoting quoting = flags & kDmlEscape       ? Quoting::Escaped
                             : flags & kDmlNoConv     ? Quoting::Raw
@@ -314,6 +332,11 @@ class PgsqlHandler final : public Handler {
     const bool failed = !answered.error.empty();
     answered.status = failed ? QueryStatus::ERROR : QueryStatus::SUCCESS;
     if (!failed) answered.set_affected_rows(get_affected_rows(call.result()));
+    // A BEGIN among the statements of a text keeps their transaction open after them, unless a COMMIT or
+    // ROLLBACK of theirs ends it.
+    if (!failed && answered.type == BEGIN && answered.transaction) {
+      connection->open_transaction = answered.transaction;
+    }
     Statement* const reported = finalize_query(std::move(answered));
     if (!failed) return connection->note_answered(reported);
     connection->settle_answered(QueryStatus::ERROR, kUndone);
