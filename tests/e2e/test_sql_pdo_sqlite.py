@@ -281,6 +281,25 @@ SERVER_CASES = {
             ("LOG", "statement: COPY t FROM STDIN WITH DELIMITER E'\t' NULL AS E'\\\\N'"),
             ("LOG", "statement: COPY t (b) TO STDIN WITH DELIMITER E';' NULL AS E'NIL'")]),
 
+    "pdo_mysql's values are written as the session reads text at each execution": Case(r"""
+        foreach ([false, true] as $emulated) {
+            $db = new PDO('mysql:unix_socket=' . SOCKET . ';dbname=shop', 'app', null, [PDO::ATTR_EMULATE_PREPARES => $emulated]);
+            $select = $db->prepare('SELECT ?');
+            $select->execute(["a\\b'c"]);
+            $db->exec("SET sql_mode = 'NO_BACKSLASH_ESCAPES'");
+            $select->execute(["a\\b'c"]);
+            echo json_encode($select->fetch(PDO::FETCH_NUM));
+        }
+        """, r"""
+        -/- SELECT 1: SELECT 'a\\b\'c'
+        -/- OTHER 0: SET sql_mode = 'NO_BACKSLASH_ESCAPES'
+        -/- SELECT 1: SELECT 'a\b''c'
+        2/- SELECT 1: SELECT 'a\\b\'c'
+        2/- OTHER 0: SET sql_mode = 'NO_BACKSLASH_ESCAPES'
+        2/- SELECT 1: SELECT 'a\b''c'
+        """, [("Execute", r"SELECT 'a\\b\'c'"), ("Execute", "SELECT 'a\\b''c'"),
+              ("Query", r"SELECT 'a\\b\'c'"), ("Query", "SELECT 'a\\b''c'")]),
+
     "native prepares send what the driver made of each value": Case(r"""
         $options = [PDO::ATTR_EMULATE_PREPARES => false];
         $db = new PDO('mysql:unix_socket=' . SOCKET . ';dbname=shop', 'app', null, $options);

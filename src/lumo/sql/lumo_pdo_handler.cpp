@@ -195,6 +195,11 @@ class PdoHandler final : public Handler {
   // execution leaves out, and so do its values here.
   static void read_values(const pdo_stmt_t& statement, PdoPrepared& prepared) {
     const Driver driver = driver_of(prepared);
+    // Written as the session reads text now, which a statement since the last execution may have changed.
+    if (const auto connection = prepared.connection.lock(); connection && connection->mysql) {
+      follow_sql_mode(*connection);
+      prepared.params.set_dialect(connection->scanner);
+    }
     if (driver != Driver::SQLITE) prepared.params.clear();
     if (!statement.bound_params) return;
     const bool emulated = statement.supports_placeholders == PDO_PLACEHOLDER_NONE;
