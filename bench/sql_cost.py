@@ -9,6 +9,9 @@ from harness import Site
 
 OPTIONS = {"modules": ["pdo", "pdo_sqlite"], "ini": {"opcache.enable": 1, "orvane.log_verbosity_level": 1}}
 ROUNDS = 7
+# How much more the collector may add to the named-values insert at 4x the values, and the noise allowed.
+GROWTH = 6
+NOISE = 0.003
 
 EXECUTIONS = """<?php
 $db = new PDO('sqlite::memory:');
@@ -91,7 +94,11 @@ def measure(before=None):
 
         own, (bare_few, bare_many) = pairs(sites, bare, "/named.php?", (4_000, 16_000), 2)
         for name, (few, many) in own.items():
-            # SQLite's own lookup of each name makes bare PHP grow with the square too; what counts is what we add.
-            print(f"sql{name}: an insert of 16,000 named values adds {(many - bare_many) * 1000:.0f} ms to bare"
+            # SQLite's own lookup of each name makes bare PHP grow with the square too; what counts is what we add,
+            # which grows as the values do: 4x, short of the 16x of the square, with a few ms for noise.
+            added_few, added_many = few - bare_few, many - bare_many
+            linear = added_many <= GROWTH * max(added_few, 0) + NOISE
+            print(f"sql{name}: an insert of 16,000 named values adds {added_many * 1000:.0f} ms to bare"
                   f" PHP's {bare_many * 1000:.0f} ms ({'<=' if many <= 1.1 * bare_many else 'OVER'} 10%),"
-                  f" one of 4,000 {(few - bare_few) * 1000:.0f} ms to {bare_few * 1000:.0f} ms")
+                  f" one of 4,000 {added_few * 1000:.0f} ms to {bare_few * 1000:.0f} ms"
+                  f" ({'<=' if linear else 'OVER'} {GROWTH}x + {NOISE * 1000:.0f} ms)")

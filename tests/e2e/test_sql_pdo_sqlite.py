@@ -87,6 +87,21 @@ SQLITE_CASES = {
         1/- SELECT -: SELECT 'v2', 'once'
         """),
 
+    "sqlite3 binds a variable without a type as a text, and a value by its type": Case(r"""
+        $db = new SQLite3(':memory:');
+        $select = $db->prepare('SELECT typeof(?), typeof(?), typeof(?), typeof(?), typeof(?), ? + 1');
+        [$int, $real, $truth, $null, $typed] = [5, 2.5, true, null, '7'];
+        foreach ([1 => &$int, &$real, &$truth, &$null] as $position => &$variable) $select->bindParam($position, $variable);
+        $select->bindValue(5, 5);
+        $select->bindParam(6, $typed, SQLITE3_INTEGER);
+        show($select->execute());
+        $int = 'abc';
+        show($select->execute());
+        """, """
+        1/- SELECT 1: SELECT typeof('5'), typeof('2.5'), typeof('1'), typeof(NULL), typeof(5), 7 + 1
+        1/- SELECT 1: SELECT typeof('abc'), typeof('2.5'), typeof('1'), typeof(NULL), typeof(5), 7 + 1
+        """),
+
     "reals, texts with NULs and values that SQLite converts": Case(r"""
         $db = new SQLite3(':memory:');
         $select = $db->prepare('SELECT 7 / ?, ? + 1, hex(?), length(?), hex(?)');
@@ -142,12 +157,18 @@ SQLITE_CASES = {
         $returning = $db->prepare('DELETE FROM t WHERE a = 1 RETURNING a');
         $returning->execute();
         show($returning);
+        show($db->query('INSERT INTO t VALUES (4), (5) RETURNING a'));
+        show($db->query('UPDATE t SET a = a + 10 WHERE a > 3 RETURNING a'));
+        show($db->query('DELETE FROM t WHERE a > 10 RETURNING a'));
         """, """
         1/- CREATE -: CREATE TABLE t (a)
         1/- INSERT 3: INSERT INTO t VALUES ('1'), ('2'), ('3')
         1/- SELECT -: SELECT a FROM t WHERE a > '9'
         1/- SELECT -: SELECT count(*) FROM t
         1/- DELETE -: DELETE FROM t WHERE a = 1 RETURNING a
+        1/- INSERT -: INSERT INTO t VALUES (4), (5) RETURNING a
+        1/- UPDATE -: UPDATE t SET a = a + 10 WHERE a > 3 RETURNING a
+        1/- DELETE -: DELETE FROM t WHERE a > 10 RETURNING a
         """),
 
     "SQLite3Result::reset runs the statement again": Case(r"""
@@ -159,12 +180,26 @@ SQLITE_CASES = {
         show($db->exec('INSERT INTO t VALUES (3)'));
         $rows->reset();
         show($rows);
+        // Nothing runs again without a fetch after the reset.
+        $rows->reset();
+        $rows->finalize();
+        $select = $db->prepare('SELECT a FROM t WHERE a < ?');
+        $select->bindValue(1, 2);
+        $rows = $select->execute();
+        show($rows);
+        $rows->reset();
+        echo json_encode([$rows->fetchArray(SQLITE3_NUM)]), "\n";
+        $rows->reset();
+        show($db->exec('DELETE FROM t'));
         """, """
         1/- CREATE -: CREATE TABLE t (a)
         1/- INSERT 2: INSERT INTO t VALUES (1), (2)
         1/- SELECT 2: SELECT a FROM t
         1/- INSERT 1: INSERT INTO t VALUES (3)
         1/- SELECT 3: SELECT a FROM t
+        1/- SELECT 1: SELECT a FROM t WHERE a < 2
+        1/- SELECT 1: SELECT a FROM t WHERE a < 2
+        1/- DELETE 3: DELETE FROM t
         """),
 }
 
@@ -179,28 +214,91 @@ def test_sqlite(lab, name):
 
 
 SERVER_CASES = {
-    "a counting __toString runs as often as without the report, in pdo_mysql and pdo_pgsql": Case(r"""
+    "a counting __toString runs as often as without the report, and a throwing one once, in pdo_mysql and pdo_pgsql": Case(r"""
         class Counted { public $calls = 0; function __toString(): string { return 'v' . ++$this->calls; } }
+        class Once { private $called = false;
+            function __toString(): string { if ($this->called) throw new Exception('called again'); $this->called = true; return 'once'; } }
         $counted = new Counted;
         foreach ([false, true] as $emulated) {
             $db = new PDO('mysql:unix_socket=' . SOCKET . ';dbname=shop', 'app', null, [PDO::ATTR_EMULATE_PREPARES => $emulated]);
-            $select = $db->prepare('SELECT ?, ?');
+            $select = $db->prepare('SELECT ?, ?, ?');
             $select->bindValue(1, $counted);
             $select->bindParam(2, $variable);
             $variable = new Counted;
+            $select->bindValue(3, new Once);
             // Natively, pdo_mysql refuses an object that it has not turned into text when it was bound.
             var_dump($select->execute(), $select->fetch(PDO::FETCH_NUM));
         }
         $pg = new PDO('pgsql:host=' . PG_HOST . ' dbname=postgres', 'app');
-        $select = $pg->prepare('SELECT :a::text');
-        $select->execute(['a' => $counted]);
+        $select = $pg->prepare('SELECT :a::text, :b::text');
+        $select->execute(['a' => $counted, 'b' => new Once]);
         echo json_encode($select->fetch(PDO::FETCH_NUM));
         """, """
-        -/- SELECT -: SELECT 'v1', <object Counted> !!
-        2/- SELECT 1: SELECT 'v2', 'v1'
-        3/- SELECT 1: SELECT 'v3'::text
-        """, [("Prepare", "SELECT ?, ?"), ("Close stmt", ""), ("Query", "SELECT 'v2', 'v1'"),
-              ("DETAIL", "parameters: $1 = 'v3'")], absent=("Execute",)),
+        -/- SELECT -: SELECT 'v1', <object Counted>, 'once' !!
+        2/- SELECT 1: SELECT 'v2', 'v1', 'once'
+        3/- SELECT 1: SELECT 'v3'::text, 'once'::text
+        """, [("Prepare", "SELECT ?, ?, ?"), ("Query", "SELECT 'v2', 'v1', 'once'"),
+              ("DETAIL", "parameters: $1 = 'v3', $2 = 'once'")], absent=("Execute",)),
+
+    "a text that the driver wrote with an object's text in it is cut as a value is": Case(r"""
+        class Long { function __toString(): string { return str_repeat('x', 5000); } }
+        $db = new SQLite3(':memory:');
+        $select = $db->prepare('SELECT length(?), ?, ?');
+        $select->bindValue(1, new Long);
+        $select->bindValue(2, str_repeat("it's", 500));
+        $select->bindValue(3, 0.1 + 0.2);
+        echo json_encode($select->execute()->fetchArray(SQLITE3_NUM)[0]);
+        $db = new PDO('mysql:unix_socket=' . SOCKET . ';dbname=shop', 'app', null, [PDO::ATTR_EMULATE_PREPARES => true]);
+        $select = $db->prepare('SELECT length(?), ?');
+        $select->execute([new Long, str_repeat("it's", 500)]);
+        echo json_encode($select->fetch(PDO::FETCH_NUM)[0]);
+        """, """
+        -/- SELECT 1: SELECT length('{x}...cut...'), '{its}...cut...', 0.3
+        2/- SELECT 1: SELECT length('{x}...cut...'), '{escaped}...cut...'
+        """.replace("{x}", "x" * 1015).replace("{its}", "it''s" * 253 + "it''")
+           .replace("{escaped}", "it\\'s" * 253 + "it\\'")),
+
+    "PDO's older names of the pgsql copy methods, also on a class that extends it": Case(r"""
+        class Mine extends PDO {}
+        $db = new PDO('pgsql:host=' . PG_HOST . ' dbname=postgres', 'app');
+        $db->exec('CREATE TEMPORARY TABLE t (a int, b text)');
+        $file = tempnam(sys_get_temp_dir(), 'copy');
+        file_put_contents($file, "2\ty\n");
+        var_dump(@$db->pgsqlCopyFromArray('t', ["1\tx"]), @$db->pgsqlCopyFromFile('t', $file),
+            @$db->pgsqlCopyToArray('t', ','), @$db->pgsqlCopyToFile('t', $file, ';', 'NIL', 'b'));
+        $mine = new Mine('pgsql:host=' . PG_HOST . ' dbname=postgres', 'app');
+        $mine->exec('CREATE TEMPORARY TABLE t (a int, b text)');
+        var_dump(@$mine->pgsqlCopyFromArray('t', ["1\tx"]));
+        """, """
+        1/- CREATE 0: CREATE TEMPORARY TABLE t (a int, b text)
+        1/- OTHER -: COPY t FROM STDIN WITH DELIMITER E'{tab}' NULL AS E'\\\\N'
+        1/- OTHER -: COPY t FROM STDIN WITH DELIMITER E'{tab}' NULL AS E'\\\\N'
+        1/- OTHER 2: COPY t TO STDIN WITH DELIMITER E',' NULL AS E'\\\\N'
+        1/- OTHER -: COPY t (b) TO STDIN WITH DELIMITER E';' NULL AS E'NIL'
+        2/- CREATE 0: CREATE TEMPORARY TABLE t (a int, b text)
+        2/- OTHER -: COPY t FROM STDIN WITH DELIMITER E'{tab}' NULL AS E'\\\\N'
+        """.replace("{tab}", "\t"), [
+            ("LOG", "statement: COPY t FROM STDIN WITH DELIMITER E'\t' NULL AS E'\\\\N'"),
+            ("LOG", "statement: COPY t (b) TO STDIN WITH DELIMITER E';' NULL AS E'NIL'")]),
+
+    "pdo_mysql's values are written as the session reads text at each execution": Case(r"""
+        foreach ([false, true] as $emulated) {
+            $db = new PDO('mysql:unix_socket=' . SOCKET . ';dbname=shop', 'app', null, [PDO::ATTR_EMULATE_PREPARES => $emulated]);
+            $select = $db->prepare('SELECT ?');
+            $select->execute(["a\\b'c"]);
+            $db->exec("SET sql_mode = 'NO_BACKSLASH_ESCAPES'");
+            $select->execute(["a\\b'c"]);
+            echo json_encode($select->fetch(PDO::FETCH_NUM));
+        }
+        """, r"""
+        -/- SELECT 1: SELECT 'a\\b\'c'
+        -/- OTHER 0: SET sql_mode = 'NO_BACKSLASH_ESCAPES'
+        -/- SELECT 1: SELECT 'a\b''c'
+        2/- SELECT 1: SELECT 'a\\b\'c'
+        2/- OTHER 0: SET sql_mode = 'NO_BACKSLASH_ESCAPES'
+        2/- SELECT 1: SELECT 'a\b''c'
+        """, [("Execute", r"SELECT 'a\\b\'c'"), ("Execute", "SELECT 'a\\b''c'"),
+              ("Query", r"SELECT 'a\\b\'c'"), ("Query", "SELECT 'a\\b''c'")]),
 
     "native prepares send what the driver made of each value": Case(r"""
         $options = [PDO::ATTR_EMULATE_PREPARES => false];

@@ -158,6 +158,11 @@ class PdoHandler final : public Handler {
         {"Pdo\\Pgsql::copyFromFile", MAY_BE_BOOL, &H::on_copy<Copy::FROM, 2>},
         {"Pdo\\Pgsql::copyToArray", MAY_BE_FALSE | MAY_BE_ARRAY, &H::on_copy<Copy::TO, 1>},
         {"Pdo\\Pgsql::copyToFile", MAY_BE_BOOL, &H::on_copy<Copy::TO, 2>},
+        // PDO's older names for them, which its object of the pgsql driver has.
+        {"PDO::pgsqlCopyFromArray", MAY_BE_BOOL, &H::on_copy<Copy::FROM, 2>},
+        {"PDO::pgsqlCopyFromFile", MAY_BE_BOOL, &H::on_copy<Copy::FROM, 2>},
+        {"PDO::pgsqlCopyToArray", MAY_BE_FALSE | MAY_BE_ARRAY, &H::on_copy<Copy::TO, 1>},
+        {"PDO::pgsqlCopyToFile", MAY_BE_BOOL, &H::on_copy<Copy::TO, 2>},
     };
     install("PDO", kHooks);
   }
@@ -190,6 +195,11 @@ class PdoHandler final : public Handler {
   // execution leaves out, and so do its values here.
   static void read_values(const pdo_stmt_t& statement, PdoPrepared& prepared) {
     const Driver driver = driver_of(prepared);
+    // Written as the session reads text now, which a statement since the last execution may have changed.
+    if (const auto connection = prepared.connection.lock(); connection && connection->mysql) {
+      follow_sql_mode(*connection);
+      prepared.params.set_dialect(connection->scanner);
+    }
     if (driver != Driver::SQLITE) prepared.params.clear();
     if (!statement.bound_params) return;
     const bool emulated = statement.supports_placeholders == PDO_PLACEHOLDER_NONE;
@@ -284,15 +294,18 @@ class PdoHandler final : public Handler {
     Statement made = query(call, connection, *sql);
     if (kPrepares && sql->find("??") != std::string_view::npos)
       made.text = connection->scanner.substitute(*sql, [](const auto&, auto&) { return false; });
-    if (settle(made, !call.failed(), call.subject()) && knows_rows(connection->kind, made.type)) {
+    const pdo_stmt_t* result = kPrepares ? pdo_statement_of(call.result()) : nullptr;
+    if (settle(made, !call.failed(), call.subject()) &&
+        knows_rows(connection->kind, made.type, result && result->column_count > 0)) {
       made.set_affected_rows(count ? *count : get_affected_rows(call.result()));
     }
     finalize_query(std::move(made));
   }
 
-  // SQLite answers the changes of the last statement that made any, whatever ran since.
-  static bool knows_rows(Driver driver, StatementType type) {
-    return driver != Driver::SQLITE || type == INSERT || type == UPDATE || type == DELETE;
+  // SQLite answers the changes of the last statement that made any, whatever ran since, and those of one that
+  // gives rows only once the script has fetched them all.
+  static bool knows_rows(Driver driver, StatementType type, bool gives_rows) {
+    return driver != Driver::SQLITE || (!gives_rows && (type == INSERT || type == UPDATE || type == DELETE));
   }
 
   // PDO keeps what is bound; its time is that of the next execution.
@@ -319,15 +332,14 @@ class PdoHandler final : public Handler {
       // Emulation turns an object into its text only for the statement that it sends, which PDO keeps.
       const bool sent = !call.failed() && statement->supports_placeholders == PDO_PLACEHOLDER_NONE;
       if (sent && statement->active_query_string && prepared->params.shows_object()) {
-        text = std::string(Tessary::view(statement->active_query_string));
+        text = prepared->params.cut_texts(Tessary::view(statement->active_query_string));
       } else {
         text = prepared->params.substitute(prepared->sql);
       }
     }
     Statement made = execution(call, *prepared, std::move(text));
-    // A statement that gives rows has no count of its own in SQLite.
-    if (settle(made, !call.failed(), call.subject()) && knows_rows(driver_of(*prepared), made.type) &&
-        (driver_of(*prepared) != Driver::SQLITE || (statement && statement->column_count == 0))) {
+    if (settle(made, !call.failed(), call.subject()) &&
+        knows_rows(driver_of(*prepared), made.type, !statement || statement->column_count > 0)) {
       made.set_affected_rows(get_affected_rows(call.subject()));
     }
     finalize_query(std::move(made));

@@ -7,6 +7,7 @@
 #include "core/php/tessary_convert.h"
 #include "core/php/tessary_guard.h"
 #include "core/tessary_settings.h"
+#include "lumo/sql/lumo_sql_backtrace.h"
 
 namespace Lumo::Sql {
 
@@ -81,6 +82,10 @@ std::string BoundParams::substitute(std::string_view sql) const {
     }
     return true;
   });
+}
+
+std::string BoundParams::cut_texts(std::string_view sql) const {
+  return dialect_.cut_texts(sql, shown_bytes(), kCut);
 }
 
 bool BoundParams::shows_object() const {

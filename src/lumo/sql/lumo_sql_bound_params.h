@@ -54,6 +54,8 @@ class BoundParams {
   void set_dialect(Scanner dialect) { dialect_ = dialect; }
 
   std::string substitute(std::string_view sql) const;
+  // A text that the driver made with the values in place, with each long text in it cut as a value is.
+  std::string cut_texts(std::string_view sql) const;
   // Whether a value shows as a stand-in for an object that the driver turns into its text, which only the
   // driver's own state can tell.
   bool shows_object() const;

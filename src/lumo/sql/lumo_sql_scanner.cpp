@@ -155,14 +155,16 @@ StatementType get_statement_type(std::string_view sql) {
   return OTHER;
 }
 
+bool Scanner::escapes_in_quote(std::string_view sql, size_t position) const {
+  const bool escape_string = flags_ & ESCAPE_STRINGS && position > 0 && (sql[position - 1] | 0x20) == 'e' &&
+                             (position == 1 || !is_word_byte(sql[position - 2]));
+  return flags_ & BACKSLASH_ESCAPES || escape_string;
+}
+
 size_t Scanner::end_of_quote(std::string_view sql, size_t position) const {
   switch (sql[position]) {
-    case '\'': {
-      const bool escape_string = flags_ & ESCAPE_STRINGS && position > 0 &&
-                                 (sql[position - 1] | 0x20) == 'e' &&
-                                 (position == 1 || !is_word_byte(sql[position - 2]));
-      return end_of_quoted(sql, position, '\'', flags_ & BACKSLASH_ESCAPES || escape_string);
-    }
+    case '\'':
+      return end_of_quoted(sql, position, '\'', escapes_in_quote(sql, position));
     case '"':
       return end_of_quoted(sql, position, '"', flags_ & BACKSLASH_ESCAPES);
     case '`':
@@ -315,6 +317,46 @@ std::string_view Scanner::get_next_statement(std::string_view sql, size_t& posit
     if (code) return sql.substr(start, end - start);
   }
   return {};
+}
+
+std::string Scanner::cut_texts(std::string_view sql, size_t limit, std::string_view mark) const {
+  const size_t kept = limit - std::min(limit, mark.size());
+  std::string text;
+  size_t copied = 0;
+  for (size_t at = 0; at < sql.size();) {
+    if (!is_special(sql[at])) {
+      ++at;
+      continue;
+    }
+    size_t end = end_of_quote(sql, at);
+    if (end == at) {
+      at = std::max(end_of_comment(sql, at), at + 1);
+      continue;
+    }
+    const bool backslashes = escapes_in_quote(sql, at);
+    // A doubled quote goes on with the same text.
+    while (sql[at] == '\'' && end < sql.size() && sql[end] == '\'' && sql[end - 1] == '\'')
+      end = end_of_quoted(sql, end, '\'', backslashes);
+    // A value is no longer than the bytes between its quotes.
+    if (sql[at] == '\'' && end - at > limit + 2) {
+      // Where each byte of the value starts, as far as the cut and one beyond it.
+      size_t bytes = 0;
+      size_t cut = at + 1;
+      size_t next = at + 1;
+      const size_t closing = sql[end - 1] == '\'' && end - at > 1 ? end - 1 : end;
+      for (; next < closing && bytes <= limit; ++bytes) {
+        if (bytes == kept) cut = next;
+        next += (sql[next] == '\'' || (backslashes && sql[next] == '\\')) && next + 1 < closing ? 2 : 1;
+      }
+      if (bytes > limit) {
+        text.append(sql.substr(copied, cut - copied)).append(mark).append(sql.substr(closing, end - closing));
+        copied = end;
+      }
+    }
+    at = end;
+  }
+  if (copied == 0) return std::string(sql);
+  return text.append(sql.substr(copied));
 }
 
 void Scanner::append_text(std::string& text, std::string_view value) const {

@@ -114,6 +114,11 @@ class Scanner {
   // comments is none. Empty when there is none left.
   std::string_view get_next_statement(std::string_view sql, size_t& position) const;
 
+  // The text with each text literal whose value is longer than `limit` cut inside its quotes, as its own
+  // escapes stand, so that its value with `mark` after it takes no more than `limit` bytes. Used on a text
+  // that a driver wrote with its values in place.
+  std::string cut_texts(std::string_view sql, size_t limit, std::string_view mark) const;
+
   // Literals that the database reads back as the value.
   void append_text(std::string& text, std::string_view value) const;
   void append_real(std::string& text, double value) const;
@@ -122,6 +127,8 @@ class Scanner {
  private:
   // Each returns where what starts at `position` ends, or `position` when nothing of its kind starts there.
   size_t end_of_quote(std::string_view sql, size_t position) const;
+  // Whether a backslash escapes in the single quote at `position`.
+  bool escapes_in_quote(std::string_view sql, size_t position) const;
   size_t end_of_comment(std::string_view sql, size_t position) const;
   struct Found;
   // Of a placeholder, or of the bytes that look like one and are not; adds a placeholder that it finds.

@@ -16,18 +16,23 @@ struct SqliteResult : Resource {
 
   // The last run of the statement, which resetting the result runs again.
   Statement* statement;
+  // Reset since: SQLite runs the statement again only when the next row is fetched.
+  bool reset = false;
 };
 
 std::string get_param_name(std::string_view name) {
   return fmt::format("{}{}", name.starts_with(':') || name.starts_with('@') ? "" : ":", name);
 }
 
-// From the SQLITE3_ constants. Without one, the extension takes the type that the value has when it is bound.
-ParamType get_param_type(const zval* type, const zval* value) {
+// From the SQLITE3_ constants. Without one, the extension takes the type of the argument as it is bound: a
+// value has its own, a variable bound by reference is a text, converted at each execution. A null is bound as
+// a null whatever the type.
+ParamType get_param_type(const zval* type, const zval* argument) {
   if (!type) {
-    return Z_TYPE_P(value) == IS_DOUBLE                                ? ParamType::DOUBLE
-           : Z_TYPE_P(value) >= IS_FALSE && Z_TYPE_P(value) <= IS_LONG ? ParamType::INTEGER
-                                                                       : ParamType::STRING;
+    const auto kind = Z_TYPE_P(argument);
+    return kind == IS_DOUBLE                     ? ParamType::DOUBLE
+           : kind >= IS_FALSE && kind <= IS_LONG ? ParamType::INTEGER
+                                                 : ParamType::STRING;
   }
   switch (integer_arg_of(type).value_or(0)) {
     case 1:
@@ -43,22 +48,37 @@ ParamType get_param_type(const zval* type, const zval* value) {
   }
 }
 
-// SQLite's own text of a prepared statement with the values that it holds, from the library that the
-// extension has loaded. The extension keeps SQLite's handle of the statement first in the memory before the
-// object, and has it while the statement is open. Nothing when the library is not to be found.
+// The functions of the SQLite library that the extension uses, which need not be the first one that the
+// process has loaded. A shared extension's handle finds them among what it was linked with; a built-in one
+// has none, and they are then those of the process. Looked up at each use, as a server that starts its
+// modules again may load the extension elsewhere.
+struct SqliteLibrary {
+  char* (*expand)(void*) = nullptr;
+  void (*release)(void*) = nullptr;
+};
+
+SqliteLibrary find_sqlite_library() {
+  const auto* module =
+      static_cast<const zend_module_entry*>(zend_hash_str_find_ptr(&module_registry, ZEND_STRL("sqlite3")));
+  void* handle = module && module->handle ? module->handle : RTLD_DEFAULT;
+  return {reinterpret_cast<char* (*)(void*)>(dlsym(handle, "sqlite3_expanded_sql")),
+          reinterpret_cast<void (*)(void*)>(dlsym(handle, "sqlite3_free"))};
+}
+
+// SQLite's own text of a prepared statement with the values that it holds. The extension keeps SQLite's
+// handle of the statement first in the memory before the object, and has it while the statement is open.
+// Nothing when the library's functions are not to be found.
 std::optional<std::string> get_expanded_sql(const zval* statement) {
-  using Expand = char* (*)(void*);
-  using Free = void (*)(void*);
-  static const auto expand = reinterpret_cast<Expand>(dlsym(RTLD_DEFAULT, "sqlite3_expanded_sql"));
-  static const auto release = reinterpret_cast<Free>(dlsym(RTLD_DEFAULT, "sqlite3_free"));
+  const SqliteLibrary library = find_sqlite_library();
   const zend_object* object = Z_OBJ_P(statement);
-  if (!expand || !release || object->handlers->offset < static_cast<int>(sizeof(void*))) return std::nullopt;
+  if (!library.expand || !library.release || object->handlers->offset < static_cast<int>(sizeof(void*)))
+    return std::nullopt;
   void* handle =
       *reinterpret_cast<void* const*>(reinterpret_cast<const char*>(object) - object->handlers->offset);
-  char* text = handle ? expand(handle) : nullptr;
+  char* text = handle ? library.expand(handle) : nullptr;
   if (!text) return std::nullopt;
   std::string copy(text);
-  release(text);
+  library.release(text);
   return copy;
 }
 
@@ -162,7 +182,7 @@ class SqliteHandler final : public Handler {
     const auto name = text_of(param);
     prepared->duration += call.duration();
     prepared->params.bind(name ? BoundParams::Key(get_param_name(*name)) : *integer_arg_of(param) - 1,
-                          call.variable(1), get_param_type(call.arg(2), call.arg(1)));
+                          call.variable(1), get_param_type(call.arg(2), call.variable(1)));
   }
 
   void on_stmt_clear(const Call& call) {
@@ -177,15 +197,33 @@ class SqliteHandler final : public Handler {
     const auto prepared = prepared_of(call.subject());
     const auto connection = prepared ? connection_of(*prepared, kNoConnection) : nullptr;
     if (!connection) return;
-    // The extension's own way to that text binds the values again.
+    // The extension's own way to that text binds the values again. SQLite writes its values whole, and a real
+    // with 15 digits.
     std::optional<std::string> text;
     if (!call.failed() && prepared->params.shows_object()) text = get_expanded_sql(call.subject());
+    if (text) text = prepared->params.cut_texts(*text);
     finish(call, *connection, execution(call, *prepared, std::move(text)), !call.failed());
   }
 
   void on_result_fetch_array(const Call& call) {
     const auto result = queries.tracker.find<SqliteResult>(call.subject());
-    if (result && (!call.failed() || fetched_unseen(call))) result->statement->add_affected_rows(1);
+    if (!result || (result->reset && !run_again(call, *result))) return;
+    if (!call.failed() || fetched_unseen(call)) result->statement->add_affected_rows(1);
+  }
+
+  // With the values bound as they were. Its rows belong to no earlier run.
+  bool run_again(const Call& call, SqliteResult& result) {
+    result.reset = false;
+    const Statement& last = *result.statement;
+    Statement made = statement(call, last.connection.lock(), last.type, last.text);
+    made.status = QueryStatus::SUCCESS;
+    Statement* reported = finalize_query(std::move(made));
+    if (!reported) {
+      queries.tracker.detach(call.subject());
+      return false;
+    }
+    result.statement = reported;
+    return true;
   }
 
   // The method moves to the next row but gives false when the script does not use what it returns. It has a
@@ -198,19 +236,8 @@ class SqliteHandler final : public Handler {
         .has_value();
   }
 
-  // The next fetch runs the statement again, with the values bound as they were.
   void on_result_reset(const Call& call) {
-    const auto result = queries.tracker.find<SqliteResult>(call.subject());
-    if (!result) return;
-    const Statement& last = *result->statement;
-    Statement made = statement(call, last.connection.lock(), last.type, last.text);
-    made.status = QueryStatus::SUCCESS;
-    // Its rows belong to no earlier run.
-    if (Statement* reported = finalize_query(std::move(made))) {
-      result->statement = reported;
-    } else {
-      queries.tracker.detach(call.subject());
-    }
+    if (const auto result = queries.tracker.find<SqliteResult>(call.subject())) result->reset = true;
   }
 };
 

@@ -213,5 +213,29 @@ TEST(Scanner, WritesLiterals) {
   EXPECT_EQ(truths, " 1 0 TRUE FALSE 1 0 TRUE FALSE");
 }
 
+// A limit of 12 with a mark of 3 bytes keeps 9 bytes of a value; each escape is one byte of it.
+TEST(Scanner, CutsLongTexts) {
+  const struct {
+    unsigned flags;
+    std::string_view sql;
+    std::string_view expected;
+  } cases[] = {
+      {kSqlite, "SELECT 'abcdefghijkl', 'abcdefghijklm', 1.5", "SELECT 'abcdefghijkl', 'abcdefghi~~~', 1.5"},
+      {kSqlite, "SELECT 'it''s a long text'", "SELECT 'it''s a lo~~~'"},
+      {kSqlite, "SELECT x'00112233445566', \"abcdefghijklmnop\"",
+       "SELECT x'001122334~~~', \"abcdefghijklmnop\""},
+      {kSqlite, "SELECT 1 -- 'abcdefghijklmnop'\n, [a'bcdefghijklmnop']", ""},
+      {kMysqli, R"(SELECT 'a\'b\\c\0defghijklmnop')", R"(SELECT 'a\'b\\c\0def~~~')"},
+      {kMysqli, R"(SELECT "a\"bcdefghijklmnop")", ""},
+      {kMysqli, R"(SELECT 'ab\cdefghijklm')", R"(SELECT 'ab\cdefghi~~~')"},
+      {kMysqli & ~Scanner::BACKSLASH_ESCAPES, R"(SELECT 'ab\cdefghijklm')", R"(SELECT 'ab\cdefgh~~~')"},
+      {kPgsql, R"(SELECT E'a\'bcdefghijklm', 'a\'b')", R"(SELECT E'a\'bcdefgh~~~', 'a\'b')"},
+      {kPgsql, "SELECT 'abcdefghijklmnop", "SELECT 'abcdefghi~~~"},
+  };
+  for (const auto& [flags, sql, expected] : cases) {
+    EXPECT_EQ(Scanner(flags).cut_texts(sql, 12, "~~~"), expected.empty() ? sql : expected) << sql;
+  }
+}
+
 }  // namespace
 }  // namespace Lumo::Sql
