@@ -162,22 +162,34 @@ TEST_F(ConfigTest, FileCutAnywhereHoldsNothingAndTheNextCommitWritesItWhole) {
   EXPECT_EQ(log_.count("CONF cache disabled"), 0);
 }
 
-TEST_F(ConfigTest, CutFileThatAnotherProcessKeepsFromClearingIsReplacedByTheSameId) {
-  write_file(file_, kStored.substr(0, 30));
-  Child reader([&] {
-    YSharedReadWriteLock lock(file_ + ".lock");
-    lock.lock_for_read({});
-    raise(SIGSTOP);
-  });
-  ASSERT_TRUE(WIFSTOPPED(reader.wait(WUNTRACED)));
-  Config& config = start();
-  EXPECT_EQ(config.id(), 0);
-  EXPECT_EQ(fresh_id(), 0);
-  EXPECT_EQ(read_file(file_), kStored.substr(0, 30));
-  EXPECT_EQ(log_.count("Failed to read CONF cache string", YLogger::Level::Debug), 1) << "read once only";
-  reader.end(SIGKILL);
-  commit(7, "[]");
-  EXPECT_EQ(read_file(file_), kStored);
+// The commit finds the damaged file under the same id, and must not take it for the configuration.
+TEST_F(ConfigTest, DamagedFileThatAnotherProcessKeepsFromClearingIsReplacedByTheSameId) {
+  const struct {
+    std::string content;
+    std::string reason;
+  } cases[] = {
+      {kStored.substr(0, 30), "Failed to read CONF cache string"},
+      {std::string(kStored).replace(12, 2, "\xe9\3"), "Too many CONF cache namespaces (1001)"},
+  };
+  for (const auto& [content, reason] : cases) {
+    SCOPED_TRACE(reason);
+    write_file(file_, content);
+    Child reader([&] {
+      YSharedReadWriteLock lock(file_ + ".lock");
+      lock.lock_for_read({});
+      raise(SIGSTOP);
+    });
+    ASSERT_TRUE(WIFSTOPPED(reader.wait(WUNTRACED)));
+    const size_t before = log_.count(reason, YLogger::Level::Debug);
+    Config& config = start();
+    EXPECT_EQ(config.id(), 0);
+    EXPECT_EQ(fresh_id(), 0);
+    EXPECT_EQ(read_file(file_), content);
+    EXPECT_EQ(log_.count(reason, YLogger::Level::Debug), before + 1) << "read once only";
+    reader.end(SIGKILL);
+    commit(7, "[]");
+    EXPECT_EQ(read_file(file_), kStored);
+  }
 }
 
 TEST_F(ConfigTest, PlantedFileIsNeitherReadNorWritten) {
