@@ -50,8 +50,8 @@ Status Client::call(uint32_t method_id, const Message& request, Message& respons
   return call_many(method_id, request, response, 1, [] {});
 }
 
-Status Client::call(uint32_t method_id, const Message& request, Message& response,
-                    YTime::Timestamp deadline) {
+Status Client::call_until(uint32_t method_id, const Message& request, Message& response,
+                          YTime::Timestamp deadline) {
   deadline_ = deadline;
   const YScopeExit restore([&] { deadline_ = YTime::Timestamp::max(); });
   return call(method_id, request, response);

@@ -58,7 +58,8 @@ class Client {
 
   rpc::Status call(uint32_t method_id, const Message& request, Message& response);
   // Also gives up at the monotonic `deadline`, should that come before the time limits.
-  rpc::Status call(uint32_t method_id, const Message& request, Message& response, YTime::Timestamp deadline);
+  rpc::Status call_until(uint32_t method_id, const Message& request, Message& response,
+                         YTime::Timestamp deadline);
 
   // For connect hooks: a call on the connection as it is.
   rpc::Status pre_call(uint32_t method_id, const Message& request, Message& response);

@@ -204,7 +204,7 @@ void Connector::await_status(Queue& queue, Queue::Status wanted, int32_t timeout
   constexpr orvane::rpc::Method kPoll = "orvane.rpc.jobqueue.v1.JobQueueService/IsQueueSuspended";
   do {
     proto::IsQueueSuspendedResponse response;
-    if (const Status status = client_->call(kPoll.id, request, response, deadline); !status.ok()) {
+    if (const Status status = client_->call_until(kPoll.id, request, response, deadline); !status.ok()) {
       if (YTime::monotonicClock() >= deadline) break;
       fail(error_of(status), status.message);
     }

@@ -1,6 +1,7 @@
 #include "link/tessary_cache.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -92,25 +93,51 @@ std::string encode(const Cache::Values& values) {
   return out;
 }
 
-// Reads records that may be anything at all. It runs once per configuration, so it needs no buffer.
+// The whole file as this process would write it.
+std::string file_contents(uint32_t id, const Cache::Values& values) {
+  std::string out(bytes_of(Header()));
+  out += bytes_of(id);
+  out += encode(values);
+  return out;
+}
+
+// Reads a file that may hold anything at all. It runs once per configuration, so it needs no buffer. Its
+// reasons for refusing a file go to the debug log, since a reader may look at the same file twice.
 class Reader {
  public:
-  enum class Outcome { Whole, CutShort, Refused };
+  // Damaged files are cut short or refused; only a failure of the system call is Failed.
+  enum class Outcome { Whole, CutShort, Refused, Failed };
 
   explicit Reader(const YFile& file) : file_(file) {}
 
   Outcome read_cache_records(Cache::Values& values) {
-    if (read_namespaces(values)) return Outcome::Whole;
-    return cut_short_ ? Outcome::CutShort : Outcome::Refused;
+    if (read_header() && read_namespaces(values)) return Outcome::Whole;
+    values.clear();
+    return failed_ ? Outcome::Failed : cut_short_ ? Outcome::CutShort : Outcome::Refused;
   }
 
  private:
+  bool read_header() {
+    Header header;
+    uint32_t id = 0;
+    if (!read(header, "read CONF cache header") || !read(id, "read CONF ID value")) return false;
+    if (header.magic != Header().magic) {
+      YLOG(Debug, "Invalid CONF cache magic");
+      return false;
+    }
+    if (header.version != Header().version) {
+      YLOG(Debug, "CONF cache versions do not match; expected {}, got {}", Header().version, header.version);
+      return false;
+    }
+    return true;
+  }
+
   // The daemon's configurations always have their count, so a file that ends before it is cut short.
   bool read_namespaces(Cache::Values& values) {
     uint64_t count = 0;
     if (!read(count, "read CONF cache number of namespaces")) return false;
     if (count > kMaxNamespaces) {
-      YLOG(Warning, "Too many CONF cache namespaces ({})", count);
+      YLOG(Debug, "Too many CONF cache namespaces ({})", count);
       return false;
     }
     for (; count > 0; --count) {
@@ -126,7 +153,7 @@ class Reader {
     uint64_t count = 0;
     if (!read(count, "read CONF cache number of values")) return false;
     if (count > kMaxValues) {
-      YLOG(Warning, "Too many CONF cache values ({})", count);
+      YLOG(Debug, "Too many CONF cache values ({})", count);
       return false;
     }
     for (; count > 0; --count) {
@@ -197,15 +224,19 @@ class Reader {
       offset_ += size;
       return true;
     }
-    if (errno != ENODATA) return failed(what);
+    if (errno != ENODATA) {
+      failed_ = true;
+      return failed(what);
+    }
     YLOG(Debug, "Failed to {} : the file ends before offset {}", what, offset_ + size);
     cut_short_ = true;
     return false;
   }
 
   const YFile& file_;
-  off_t offset_ = kRecordsOffset;
+  off_t offset_ = 0;
   bool cut_short_ = false;
+  bool failed_ = false;
 };
 
 }  // namespace
@@ -252,7 +283,7 @@ bool Cache::verify_header() {
   if (!whole && errno != ENODATA) return failed("read CONF cache header");
   if (whole && header == Header()) return true;
   if (!whole) {
-    report_cut();
+    report_damage(true);
   } else if (header.magic != Header().magic) {
     YLOG(Warning, "Invalid CONF cache magic");
   } else {
@@ -282,31 +313,29 @@ Cache::Read Cache::get_records(uint32_t& id, Values& values, YTime::Duration pat
     const YScopeExit unlock([&] { lock_.unlock(); });
     id = conf_id();
     if (id == 0) return Read::Done;
-    if (Header header; !file_.read(0, &header, sizeof header) || header != Header()) {
-      YLOG(Warning, "Invalid CONF cache magic");
-      disable();
-      return Read::Failed;
-    }
     outcome = Reader(file_).read_cache_records(values);
   }
-  if (outcome == Reader::Outcome::Whole) return Read::Done;
-  if (outcome == Reader::Outcome::Refused) {
-    disable();
-    return Read::Failed;
+  switch (outcome) {
+    case Reader::Outcome::Whole:
+      return Read::Done;
+    case Reader::Outcome::Failed:
+      disable();
+      return Read::Failed;
+    case Reader::Outcome::CutShort:
+    case Reader::Outcome::Refused:
+      break;
   }
-  values.clear();
-  report_cut();
-  id = clear_cut_file(id, patience);
-  return Read::CutShort;
+  report_damage(outcome == Reader::Outcome::CutShort);
+  id = clear_damaged_file(id, patience);
+  return Read::Damaged;
 }
 
 // Looks again under the exclusive lock, since another process may have written the file since. Returns the id
 // that the file holds then.
-uint32_t Cache::clear_cut_file(uint32_t id, YTime::Duration patience) {
+uint32_t Cache::clear_damaged_file(uint32_t id, YTime::Duration patience) {
   if (!lock_.lock_for_write(patience)) return conf_id();
   const YScopeExit unlock([&] { lock_.unlock(); });
-  if (Values values;
-      conf_id() == id && Reader(file_).read_cache_records(values) == Reader::Outcome::CutShort) {
+  if (Values values; conf_id() == id && Reader(file_).read_cache_records(values) != Reader::Outcome::Whole) {
     YLOG(Info, "Clearing the CONF cache");
     if (!write_header()) disable();
   }
@@ -314,33 +343,44 @@ uint32_t Cache::clear_cut_file(uint32_t id, YTime::Duration patience) {
 }
 
 bool Cache::set_records(uint32_t id, const Values& values) {
+  const std::string contents = file_contents(id, values);
   if (!lock_.lock_for_write(kPatience)) return false;
   const YScopeExit unlock([&] { lock_.unlock(); });
-  if (holds(id)) {
+  if (holds(id, contents)) {
     YLOG(Debug, "CONF cache is already up-to-date with CONF ID = {}", id);
     return true;
   }
   YLOG(Verbose, "old CACHE ID = {}, new CACHE ID = {}", conf_id(), id);
-  return write_cache_records(id, encode(values)) || disable();
+  return write_cache_records(contents) || disable();
 }
 
-// A file that was cut short after the id holds nothing, whatever its id.
-bool Cache::holds(uint32_t id) const {
+// True when the file holds that id whole. Every worker of a server commits each configuration, and all but
+// the first find the same bytes written, so those are compared before any record is read.
+bool Cache::holds(uint32_t id, const std::string& contents) const {
+  if (conf_id() != id) return false;
+  struct stat status {};
+  if (::fstat(file_.fd(), &status) == 0 && status.st_size == static_cast<off_t>(contents.size())) {
+    std::string stored(contents.size(), '\0');
+    if (file_.read(0, stored.data(), stored.size()) && stored == contents) return true;
+  }
   Values values;
-  return conf_id() == id && Reader(file_).read_cache_records(values) != Reader::Outcome::CutShort;
+  return Reader(file_).read_cache_records(values) == Reader::Outcome::Whole;
 }
 
 // The id goes last. Until then it reads as 0, so a writer that fails or dies leaves a file that holds
 // nothing.
-bool Cache::write_cache_records(uint32_t id, const std::string& records) {
+bool Cache::write_cache_records(std::string_view contents) {
   if (!write_header()) return false;
-  if (!file_.write(kRecordsOffset, records)) return failed("flush the CONF cache file");
-  return file_.write(kIdOffset, bytes_of(id)) || failed("write CONF ID value");
+  if (!file_.write(kRecordsOffset, contents.substr(kRecordsOffset)))
+    return failed("flush the CONF cache file");
+  return file_.write(kIdOffset, contents.substr(kIdOffset, sizeof(uint32_t))) ||
+         failed("write CONF ID value");
 }
 
-void Cache::report_cut() {
-  if (!std::exchange(cut_reported_, true))
-    YLOG(Warning, "CONF cache file {} is cut short; the next configuration will replace it", path_);
+void Cache::report_damage(bool cut_short) {
+  if (std::exchange(damage_reported_, true)) return;
+  YLOG(Warning, "CONF cache file {} is {}; the next configuration will replace it", path_,
+       cut_short ? "cut short" : "damaged");
 }
 
 bool Cache::disable() {

@@ -1,7 +1,7 @@
 // The file through which the PHP processes of a host share the last configuration; docs/protocol.md has its
 // layout. A failure to open, read or write it turns the cache off for the rest of the process. A file that is
-// cut short, as a full disk or a crash may leave it, is not such a failure: it holds no configuration, and
-// the next one written replaces it.
+// damaged, cut short as a full disk or a crash may leave it or holding what no writer writes, is not such a
+// failure: it holds no configuration, and the next one written replaces it.
 //
 // A server's master opens it, and the workers inherit that access. Any thread may call enabled() and
 // conf_id(); for the rest, the threads of a process must take turns.
@@ -39,9 +39,9 @@ class Cache {
     Done,
     // Another process keeps the lock, or the cache has turned itself off.
     Failed,
-    // The file is cut short, and holds no configuration. It is cleared unless another process keeps the lock;
+    // The file is damaged, and holds no configuration. It is cleared unless another process keeps the lock;
     // `id` is what it holds after that.
-    CutShort,
+    Damaged,
   };
   Read get_records(uint32_t& id, Values& values, YTime::Duration patience);
 
@@ -53,10 +53,10 @@ class Cache {
   bool create();
   bool verify_header();
   bool write_header();
-  bool write_cache_records(uint32_t id, const std::string& records);
-  bool holds(uint32_t id) const;
-  uint32_t clear_cut_file(uint32_t id, YTime::Duration patience);
-  void report_cut();
+  bool write_cache_records(std::string_view contents);
+  bool holds(uint32_t id, const std::string& contents) const;
+  uint32_t clear_damaged_file(uint32_t id, YTime::Duration patience);
+  void report_damage(bool cut_short);
   bool disable();
 
   std::string path_;
@@ -64,7 +64,7 @@ class Cache {
   YFile file_;
   std::atomic<bool> enabled_ = true;
   // Once is enough for a process.
-  bool cut_reported_ = false;
+  bool damage_reported_ = false;
 };
 
 }  // namespace Tessary

@@ -78,7 +78,7 @@ uint32_t Config::id() {
   return id_;
 }
 
-// True when the file held another configuration. One that is cut short is none, so the daemon's push is
+// True when the file held another configuration. A damaged one is none, so the daemon's push is
 // applied and written over it; it is not read again until its id changes.
 bool Config::load(YTime::Duration patience) {
   uint32_t id = 0;
@@ -89,7 +89,7 @@ bool Config::load(YTime::Duration patience) {
       break;
     case Cache::Read::Failed:
       return false;
-    case Cache::Read::CutShort:
+    case Cache::Read::Damaged:
       file_id_ = id;
       return false;
   }

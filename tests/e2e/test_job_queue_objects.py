@@ -17,9 +17,13 @@ def site():
 METHOD_TEXTS = [
     (r'"post\r\nHost: x"', r"post\r\nHost: x"),
     (r'"\t\1\33\177"', r"\t\x01\x1b\x7f"),
+    (r"'\x01'", r"\\x01"),
     ("str_repeat('m', 64)", "m" * 64),
     ("str_repeat('m', 65)", "m" * 64 + "..."),
     (r'str_repeat("\n", 100000)', r"\n" * 64 + "..."),
+    # Not within a character.
+    (r'str_repeat("m", 63) . "\u{e9}"', "m" * 63 + "..."),
+    (r'str_repeat("m", 62) . "\u{1f600}"', "m" * 62 + "..."),
 ]
 
 

@@ -79,27 +79,33 @@ def test_broken_cache_file_costs_only_the_cache(start, content):
 
 
 @pytest.mark.parametrize("sapi", ["cgi", "fpm"])
-def test_a_cache_file_cut_anywhere_costs_at_most_the_first_request(start, sapi):
-    """As a full disk or a crash may leave it. Each cut is found at the start of a process: under FPM by the master,
-    under CGI by the process of the request. FPM's workers, of another user, write through what they inherit."""
+def test_a_damaged_cache_file_costs_at_most_the_first_request(start, sapi):
+    """Cut short, as a full disk or a crash may leave it, or holding counts that no writer writes. Each damage is
+    found at the start of a process: under FPM by the master, under CGI by the process of the request. FPM's
+    workers, of another user, write through what they inherit."""
     user = {"user": "nobody"} if sapi == "fpm" and os.geteuid() == 0 else {}
     site = start(sapi, config=monitoring(rule("custom", "Custom Event")), **user)
     cache = site.directory / ".orvane_config_cache"
     whole = cache.read_bytes()
+    first_values = 28 + int.from_bytes(whole[20:28], "little")
+    count = lambda number: number.to_bytes(8, "little")
+    patches = {12: count(1001), first_values: count(10001)}
+    damages = [whole[:length] for length in range(len(whole))]
+    damages += [whole[:at] + patch + whole[at + len(patch) :] for at, patch in patches.items()]
     page = site.script("echo monitor_custom_event('cut', 'short', [], 1);")
-    for length in range(len(whole)):
+    for damaged in damages:
         site.server.stop()
-        with cache.open("r+b") as file:
-            file.truncate(length)
+        cache.write_bytes(damaged)
         site.server.start()
         site.get(page)
-        wait_until(lambda: cache.read_bytes() == whole, f"the file cut at {length} to be whole again")
+        wait_until(lambda: cache.read_bytes() == whole, f"the file {damaged!r} to be whole again")
         events = site.visit(page).report.messages("MonitorService/Notify")
-        assert [event["rule_name"] for event in events] == ["Custom Event"], length
-    # A bare header, or a part of the id, is no id at all; every other cut is reported once.
-    damaged = [length for length in range(len(whole)) if not 8 <= length < 12]
-    warning = f"CONF cache file {cache} is cut short; the next configuration will replace it"
-    assert site.log("WARNING").count(warning) == len(damaged)
+        assert [event["rule_name"] for event in events] == ["Custom Event"], damaged
+    # A bare header, or a part of the id, is no id at all; every other damage is reported once.
+    warnings = site.log("WARNING")
+    reports = [warnings.count(f"CONF cache file {cache} is {kind}; the next configuration will replace it")
+               for kind in ("cut short", "damaged")]
+    assert reports == [len(whole) - 4, len(patches)]
     assert "CONF cache disabled" not in site.log()
 
 

@@ -30,8 +30,8 @@ void fuzz(std::string_view input) {
   Tessary::Cache::Values values;
   using Read = Tessary::Cache::Read;
   const Read read = cache.enabled() ? cache.get_records(id, values, {}) : Read::Failed;
-  // With no other process about, a file that is cut short is cleared at once.
-  if (read == Read::CutShort) FUZZ_CHECK(id == 0 && values.empty() && cache.conf_id() == 0);
+  // With no other process about, a damaged file is cleared at once.
+  if (read == Read::Damaged) FUZZ_CHECK(id == 0 && values.empty() && cache.conf_id() == 0);
   if (read != Read::Done || id == 0) return;
 
   const uint32_t next = id % 1000 + 1;

@@ -1,5 +1,7 @@
 // The methods of CLIJob and HTTPJob. Where the two have the same one, the stub file makes HTTPJob's an alias.
 
+#include <algorithm>
+
 #include "jq/php/jq_php_class.h"
 #include "jq/php/jq_php_values.h"
 #include "ycommon/yutils.h"
@@ -20,14 +22,22 @@ using HttpContentType = JobDefinition::HttpContentType;
 // By HttpMethod.
 constexpr const char* kMethodNames[] = {"get", "post", "put", "undef"};
 
-// A refused text as a message shows it: a long one cut, and its control bytes escaped, so that it can neither
-// flood a log nor forge its lines.
+// A refused text as a message shows it: a long one cut before a character that would not fit, and its control
+// bytes and backslashes escaped, so that it can neither flood a log nor forge its lines, and no byte reads as
+// an escape.
 std::string shown(std::string_view text) {
   constexpr size_t kShownBytes = 64;
+  const auto continues = [&](size_t at) { return (static_cast<unsigned char>(text[at]) & 0xc0) == 0x80; };
+  size_t cut = std::min(text.size(), kShownBytes);
+  // A UTF-8 character has at most three bytes after its first.
+  for (int back = 0; back < 3 && cut < text.size() && continues(cut); ++back) --cut;
   std::string out;
-  for (const char c : text.substr(0, kShownBytes)) {
+  for (const char c : text.substr(0, cut)) {
     const auto byte = static_cast<unsigned char>(c);
     switch (c) {
+      case '\\':
+        out += "\\\\";
+        break;
       case '\0':
         out += "\\0";
         break;
@@ -44,7 +54,7 @@ std::string shown(std::string_view text) {
         out += byte < 0x20 || byte == 0x7f ? fmt::format("\\x{:02x}", byte) : std::string(1, c);
     }
   }
-  if (text.size() > kShownBytes) out += "...";
+  if (cut < text.size()) out += "...";
   return out;
 }
 

@@ -78,30 +78,62 @@ TEST_F(ConfigTest, EveryTypeSurvivesARestart) {
   EXPECT_EQ(config.get_value("odd", "absent"), YVariant());
 }
 
-TEST_F(ConfigTest, DamagedFileGivesNoConfiguration) {
+// Each case holds what no writer writes, so the next commit writes over it; a foreign header is only cleared.
+TEST_F(ConfigTest, DamagedFileGivesNoConfigurationAndTheNextCommitReplacesIt) {
   const auto patched = [](size_t at, const std::string& bytes) {
     return std::string(kStored).replace(at, bytes.size(), bytes);
   };
+  const auto reports = [&] {
+    return log_.count(fmt::format("CONF cache file {} is ", file_), YLogger::Level::Warning);
+  };
   const struct {
     std::string content;
-    bool stays_on;
+    std::string reason;
+    bool reported;
   } cases[] = {
-      {patched(0, "X"), true},          {patched(6, "\2"), true},
-      {patched(8, "\0"s), true},        {patched(12, "\xe9\3"), false},
-      {patched(35, "\x11\x27"), false}, {patched(57, std::string(8, '\xff')), true},
+      {patched(0, "X"), "Invalid CONF cache magic", false},
+      {patched(6, "\2"), "CONF cache versions do not match; expected 1, got 2", false},
+      {patched(12, "\xe9\3"), "Too many CONF cache namespaces (1001)", true},
+      {patched(35, "\x11\x27"), "Too many CONF cache values (10001)", true},
+      {patched(57, std::string(8, '\xff')), "Failed to read CONF cache string", true},
   };
-  for (const auto& [content, stays_on] : cases) {
+  for (const auto& [content, reason, reported] : cases) {
     SCOPED_TRACE(testing::PrintToString(content));
     write_file(file_, content);
+    const size_t before = reports();
     Config& config = start();
     EXPECT_EQ(config.id(), 0);
     EXPECT_EQ(rules(), "");
+    EXPECT_GE(log_.count(reason), 1);
+    EXPECT_EQ(reports(), before + reported);
+    EXPECT_EQ(read_file(file_).size(), 8) << "cleared";
     commit(7, "[]");
     EXPECT_EQ(config.id(), 7);
-    EXPECT_EQ(read_file(file_), stays_on ? kStored : content);
+    EXPECT_EQ(read_file(file_), kStored);
   }
-  EXPECT_EQ(log_.count("Too many CONF cache namespaces (1001)"), 1);
-  EXPECT_EQ(log_.count("Too many CONF cache values (10001)"), 1);
+  EXPECT_EQ(log_.count("CONF cache disabled"), 0);
+}
+
+// With the header unread at the start, or the file changed after it, the reader sees the damage.
+TEST_F(ConfigTest, DamageThatAProcessFindsAfterItsStartIsReplacedToo) {
+  for (const size_t at : {0, 6, 13}) {
+    SCOPED_TRACE(at);
+    start();
+    commit(7, "[]");
+    std::string damaged = kStored;
+    damaged[at] ^= 0x40;
+    damaged[8] = '\11';
+    write_file(file_, damaged);
+    EXPECT_EQ(fresh_id(), 7);
+    EXPECT_EQ(rules(), "[]");
+    EXPECT_EQ(read_file(file_).size(), 8) << "cleared";
+    commit(9, "[]");
+    damaged = kStored;
+    damaged[8] = '\11';
+    EXPECT_EQ(read_file(file_), damaged);
+  }
+  EXPECT_EQ(log_.count(fmt::format("CONF cache file {} is damaged", file_), YLogger::Level::Warning), 3);
+  EXPECT_EQ(log_.count("CONF cache disabled"), 0);
 }
 
 // Whatever a full disk or a crash leaves must cost no more than a missing file.
@@ -130,22 +162,34 @@ TEST_F(ConfigTest, FileCutAnywhereHoldsNothingAndTheNextCommitWritesItWhole) {
   EXPECT_EQ(log_.count("CONF cache disabled"), 0);
 }
 
-TEST_F(ConfigTest, CutFileThatAnotherProcessKeepsFromClearingIsReplacedByTheSameId) {
-  write_file(file_, kStored.substr(0, 30));
-  Child reader([&] {
-    YSharedReadWriteLock lock(file_ + ".lock");
-    lock.lock_for_read({});
-    raise(SIGSTOP);
-  });
-  ASSERT_TRUE(WIFSTOPPED(reader.wait(WUNTRACED)));
-  Config& config = start();
-  EXPECT_EQ(config.id(), 0);
-  EXPECT_EQ(fresh_id(), 0);
-  EXPECT_EQ(read_file(file_), kStored.substr(0, 30));
-  EXPECT_EQ(log_.count("Failed to read CONF cache string", YLogger::Level::Debug), 1) << "read once only";
-  reader.end(SIGKILL);
-  commit(7, "[]");
-  EXPECT_EQ(read_file(file_), kStored);
+// The commit finds the damaged file under the same id, and must not take it for the configuration.
+TEST_F(ConfigTest, DamagedFileThatAnotherProcessKeepsFromClearingIsReplacedByTheSameId) {
+  const struct {
+    std::string content;
+    std::string reason;
+  } cases[] = {
+      {kStored.substr(0, 30), "Failed to read CONF cache string"},
+      {std::string(kStored).replace(12, 2, "\xe9\3"), "Too many CONF cache namespaces (1001)"},
+  };
+  for (const auto& [content, reason] : cases) {
+    SCOPED_TRACE(reason);
+    write_file(file_, content);
+    Child reader([&] {
+      YSharedReadWriteLock lock(file_ + ".lock");
+      lock.lock_for_read({});
+      raise(SIGSTOP);
+    });
+    ASSERT_TRUE(WIFSTOPPED(reader.wait(WUNTRACED)));
+    const size_t before = log_.count(reason, YLogger::Level::Debug);
+    Config& config = start();
+    EXPECT_EQ(config.id(), 0);
+    EXPECT_EQ(fresh_id(), 0);
+    EXPECT_EQ(read_file(file_), content);
+    EXPECT_EQ(log_.count(reason, YLogger::Level::Debug), before + 1) << "read once only";
+    reader.end(SIGKILL);
+    commit(7, "[]");
+    EXPECT_EQ(read_file(file_), kStored);
+  }
 }
 
 TEST_F(ConfigTest, PlantedFileIsNeitherReadNorWritten) {

@@ -112,6 +112,27 @@ TEST_F(ClientTest, LateReplyIsNotTakenForTheNextAndNoCallIsRepeated) {
   EXPECT_EQ(daemon.id_calls, 2);
 }
 
+TEST_F(ClientTest, CallUntilADeadlineEndsThereAndLeavesLaterCallsToTheTimeout) {
+  FakeDaemon daemon(endpoint_);
+  Client client(config());
+  ASSERT_TRUE(get_id(client).ok());
+  daemon.set_frozen(true);
+  const YTime::Timestamp started = YTime::monotonicClock();
+  constexpr Method kGetId = "orvane.rpc.config.v1.ConfigService/GetId";
+  const Status late = client.call_until(kGetId.id, config::v1::GetIdRequest(), response_, started + 300ms);
+  const YTime::Duration took = YTime::monotonicClock() - started;
+  EXPECT_EQ(late.code, Status::kNetworkError);
+  EXPECT_THAT(late.message, HasSubstr("Timed out"));
+  EXPECT_GE(took, 300ms);
+  EXPECT_LT(took, 3s);
+
+  std::jthread thaw([&] {
+    std::this_thread::sleep_for(500ms);
+    daemon.set_frozen(false);
+  });
+  EXPECT_TRUE(get_id(client).ok()) << "a call without a deadline waits past the last one";
+}
+
 TEST_F(ClientTest, LogsInAgainAfterARestart) {
   Client client(config());
   for (int run = 1; run <= 3; ++run) {
