@@ -349,6 +349,8 @@ LEFT_ALONE = GARBAGE | {
         function make() { return new N; }
         $threshold = gc_status()['threshold'];
         for ($i = 0; $i < $threshold + 100; $i++) { if ($i == 0) make(); $o = new stdClass; $kept[] = $o; unset($o); }""",
+    "called by an output handler": """function make($text = '') { return "[$text]"; }
+        ob_start(fn ($text) => make($text)); echo 'hello'; ob_end_flush(); echo ' after';""",
     "an event that no rule handles": "echo json_encode(function_exists('monitor_custom_event') && monitor_custom_event('t', 'x'));",
 }
 
@@ -364,6 +366,7 @@ LEAVING_ALONE = {
     "pushes and leaves": traced("""function () {
         set_error_handler(fn () => print('plugin')); set_exception_handler(fn () => print('plugin'));
         ob_start(); ob_start(fn ($text) => $text); }"""),
+    "buffers its own output": traced("function () { ob_start(); echo 'plugin'; ob_end_clean(); }"),
     "captures an object": "$object = new stdClass;" + traced("function () use ($object) {}"),
     "captures an array": "$list = [new stdClass];" + traced("function () use ($list) {}"),
     "keeps a static array": traced("function ($call) { static $seen = []; $seen[] = $call['functionName']; }"),

@@ -315,4 +315,8 @@ bool inside_guarded_call() {
   return current_result != nullptr;
 }
 
+bool inside_output_handler() {
+  return OG(running) != nullptr;
+}
+
 }  // namespace Tessary

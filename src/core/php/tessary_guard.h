@@ -66,4 +66,7 @@ GuardResult guarded(Body body);
 
 bool inside_guarded_call();
 
+// While one runs, the engine refuses to start a buffer by giving up all output, its handlers included.
+bool inside_output_handler();
+
 }  // namespace Tessary
