@@ -6,7 +6,7 @@ import shutil
 
 import pytest
 from awkward import ENGINES
-from harness import Site
+from harness import SANITIZED, Site
 
 
 class Inspected:
@@ -308,6 +308,17 @@ def test_a_pending_exception_gives_way_only_to_exit(app):
     script = "function f() { throw new Exception('own'); } try { f(); } catch (Exception $e) { echo $e->getMessage(); }"
     assert app.run("$p->traceFunction('f', null, fn () => throw new Exception('other'));", script).text == "own"
     assert app.run("$p->traceFunction('f', null, fn () => exit('out'));", script).text == "out"
+
+
+@pytest.mark.skipif(SANITIZED, reason="without PHP's own allocator there is no memory limit")
+def test_a_callable_that_runs_out_of_memory_leaves_the_page_held_to_its_limit(app):
+    # The engine reports the limit with a backtrace of every frame, built past the limit.
+    page = app.run("$p->traceFunction('f', function () { function deep() { return deep() + 1; } deep(); }, null);",
+                   """ini_set('memory_limit', '64M'); function f() {} f(); echo 'called ';
+        for ($i = 0; $i < 300; $i++) { $kept[] = str_repeat('k', 1 << 20); } echo 'past the limit';""")
+    assert page.text.startswith("called \nFatal error: Allowed memory size of 67108864 bytes exhausted")
+    assert page.warnings == ["PHP call-back for f failed: Allowed memory size of 67108864 bytes exhausted "
+                             "(tried to allocate 262144 bytes)"]
 
 
 def test_handlers_that_a_callable_sets_do_not_stay_with_the_page(app):
