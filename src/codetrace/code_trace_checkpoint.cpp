@@ -39,15 +39,15 @@ void Trace::overflow(CheckpointType type, bool record_fitted, size_t additional_
   // A larger buffer helps only when the buffer was what ran out.
   if (record_fitted) {
     limit_ = Limit::AdditionalData;
-    YLOG(Warning, "Failed to store {} Code Trace checkpoint (additional data reached its limit of {} bytes)",
+    YLOG(Info, "Failed to store {} Code Trace checkpoint (additional data reached its limit of {} bytes)",
          name, additional.limit());
   } else if (static_cast<size_t>(end_ - cursor_) > kMaxRecordSize) {
     limit_ = Limit::RecordLength;
-    YLOG(Warning, "Failed to store {} Code Trace checkpoint (record longer than its limit of {} bytes)", name,
+    YLOG(Info, "Failed to store {} Code Trace checkpoint (record longer than its limit of {} bytes)", name,
          kMaxRecordLength);
   } else {
     const bool header_fitted = static_cast<size_t>(end_ - cursor_) >= sizeof(uint32_t);
-    YLOG(Warning, "Failed to {} {} Code Trace checkpoint (buffer size {} bytes, allocated {} bytes)",
+    YLOG(Info, "Failed to {} {} Code Trace checkpoint (buffer size {} bytes, allocated {} bytes)",
          header_fitted ? "store" : "create", name, bytes().size(), capacity());
   }
 }
@@ -55,16 +55,16 @@ void Trace::overflow(CheckpointType type, bool record_fitted, size_t additional_
 void Trace::log_overflow() const {
   switch (limit_) {
     case Limit::AdditionalData:
-      YLOG(Warning, "Code Trace additional data reached its limit of {} bytes", additional.limit());
+      YLOG(Info, "Code Trace additional data reached its limit of {} bytes", additional.limit());
       return;
     case Limit::RecordLength:
-      YLOG(Warning, "Code Trace record longer than its limit of {} bytes", kMaxRecordLength);
+      YLOG(Info, "Code Trace record longer than its limit of {} bytes", kMaxRecordLength);
       return;
     case Limit::Buffer:
       break;
   }
   const size_t used = bytes().size();
-  YLOG(Warning, "Code Trace buffer overflow at size {} bytes (allocated {} bytes)", used, capacity());
+  YLOG(Info, "Code Trace buffer overflow at size {} bytes (allocated {} bytes)", used, capacity());
   YLOG(Debug, "Required buffer size {} bytes (allocated {}) for TIME_SHUTDOWN checkpoint",
        used + kShutdownSize, capacity());
 }

@@ -20,7 +20,7 @@ bool custom_event(std::string_view rule_name, zend_string* type, zend_string* te
                   zval* user_data) {
   const Request* request = Request::current();
   if (!request || !request->monitor) {
-    YLOG(Warning, "No Tessary request instance");
+    YLOG(Debug, "No Tessary request instance");
     return false;
   }
   const Monitor::CustomEvent event{Tessary::view(type), Tessary::view(text),
@@ -68,7 +68,7 @@ ZEND_FUNCTION(yent_codetracing_event) {
 
   const Request* request = Request::current();
   if (!request) {
-    YLOG(Warning, "No Tessary request instance");
+    YLOG(Debug, "No Tessary request instance");
     RETURN_NULL();
   }
   if (!request->code_trace) {

@@ -122,6 +122,11 @@ void LumoDispatcher::end_call(Tessary::PhpFrame& frame) {
 
 void LumoDispatcher::run_callables(Call& call, Callable which, std::string_view side) {
   const std::string_view ident = call.function.get_ident();
+  // A callable that starts a buffer there would end the page's output and free the running handler.
+  if (Tessary::inside_output_handler()) {
+    YLOG(Debug, "Not calling {} call-backs for {} inside an output handler", side, ident);
+    return;
+  }
   const bool may_throw = !EG(exception);
   YLOG(Trace, "Calling {} call-backs for {}", side, ident);
   for (const Call::Follower& follower : call.followers) {

@@ -280,11 +280,23 @@ def test_a_full_buffer_leaves_a_truncated_trace(start):
         text, types, header = visit(room + missing)
         assert header["flags"] == 4 and len(types) < len(whole) and types == whole[:len(types) - 1] + ["SHUTDOWN"]
         assert text == ("1" if "USER_EVENT" in types else "")
-    assert {re.sub(r"\d+ bytes(?=,| \()|[A-Z_]{8,}", "_", line) for line in site.log("WARNING")} >= {
-        "Code Trace maximum string length is set to 48",
+    assert "Code Trace maximum string length is set to 48" in site.log("WARNING")
+    # A full buffer is no fault.
+    assert {re.sub(r"\d+ bytes(?=,| \()|[A-Z_]{8,}", "_", line) for line in site.log("INFO")} >= {
         "Failed to store _ Code Trace checkpoint (buffer size _, allocated 524288 bytes)",
         "Failed to create _ Code Trace checkpoint (buffer size _, allocated 524288 bytes)",
         "Code Trace buffer overflow at size _ (allocated 524288 bytes)"}
+
+
+@pytest.mark.parametrize("sapi", ["fpm", "cgi"])
+def test_a_page_that_fills_the_buffer_reads_as_without_us(start, sapi):
+    shown = {"orvane.use_php_error_log": 1, "display_errors": 1}
+    code = "function f($i) { return $i; } for ($i = 0; $i < 100000; $i++) f($i); echo 'done';"
+    bare = start(sapi, ini=shown, extension=False)
+    site = start(sapi, ini=ini(buffer_size="512K") | shown)
+    page = site.run(code, "dump_data=1")
+    assert page.text == bare.get(bare.script(code)).text == "done"
+    assert page.report.one("header")["flags"] == 4 and page.report.trace[-1]["type"] == "SHUTDOWN"
 
 
 def test_a_trace_larger_than_the_queue_arrives_whole(start):

@@ -5,7 +5,7 @@ import re
 import subprocess
 
 import pytest
-from harness import BUILD, SERVERS
+from harness import BUILD, SERVERS, free_port
 
 LIFE = ["PhpService/RequestStart", "PhpService/RequestEnd"]
 
@@ -48,14 +48,14 @@ def test_every_hook_is_back_after_a_graceful_restart(start):
     ("phpdbg", ["-qrr"], "", "Orvane Job Queue disabled for this SAPI"),
 ])
 def test_stands_down_outside_the_web(start, program, arguments, enabled, banner):
-    site = start(None)
+    site = start(None, {"orvane.log_verbosity_level": 3})
     result = site.cli(INFO_ROWS + """
         echo '|', json_encode([monitor_custom_event('t', 'x'), yent_monitor_custom_event_ex('t', 'x', 'r'),
                                yent_codetracing_event('e'), lumo_enable(), class_exists('LumoPlugin')]);""",
                       *arguments, program=program)
     assert result.stdout.strip() == enabled + "|[false,false,null,null,false]"
     assert banner in site.log("ALWAYS")
-    assert site.log("WARNING") == ["No Tessary request instance"] * 3
+    assert not site.log("WARNING") and site.log("DEBUG").count("No Tessary request instance") == 3
 
 
 def test_all_tracing_switched_off(start):
@@ -84,7 +84,7 @@ def test_settings(start):
 
 
 @pytest.mark.parametrize("verbosity, levels", [
-    (255, {"ALWAYS"}), (258, {"ALWAYS", "WARNING", "INFO"}), (3, {"ALWAYS", "WARNING", "INFO", "DEBUG"})])
+    (255, {"ALWAYS"}), (258, {"ALWAYS", "INFO"}), (3, {"ALWAYS", "INFO", "DEBUG"})])
 def test_verbosity_is_the_low_byte(start, verbosity, levels):
     site = start(None, {"orvane.log_verbosity_level": verbosity})
     site.cli("monitor_custom_event('t', 'x');")
@@ -101,16 +101,21 @@ def test_choice_of_log_file(start):
 
 def test_warnings_reach_the_php_error_log(start):
     site = start(None, {"orvane.use_php_error_log": 1})
-    result = site.cli("""
-        set_error_handler(function ($type, $message, $file) {
+    # Nothing listens there, and a failed connection is worth a warning.
+    endpoint = f"tcp://127.0.0.1:{free_port()}"
+    result = site.cli(f"""
+        function connect() {{ try {{ (new Orvane\\JobQueue\\JobQueue('{endpoint}'))->getQueues(); }} catch (Exception $e) {{}} }}
+        set_error_handler(function ($type, $message, $file) {{
             echo "$type $message ", basename($file), "\\n";
-            monitor_custom_event('t', 'logged while the first is being raised');
-        });
-        monitor_custom_event('t', 'x');
+            connect();
+        }});
+        connect();
         echo "next\\n";
-        yent_codetracing_event('e');""")
-    raised = "2 Orvane: No Tessary request instance tessary_functions.cpp"
-    assert result.stdout.splitlines() == [raised, "next", raised]
+        connect();
+        echo json_encode(monitor_custom_event('t', 'unhandled'));""")
+    raised = f"2 Orvane: Cannot connect to {endpoint} jq_zmq.cpp"
+    # An event that nothing handles is no fault.
+    assert result.stdout.splitlines() == [raised, "next", raised, "false"]
     assert len(site.log("WARNING")) == 4
 
 

@@ -6,7 +6,7 @@ import shutil
 
 import pytest
 from awkward import ENGINES
-from harness import Site
+from harness import SANITIZED, Site
 
 
 class Inspected:
@@ -310,6 +310,17 @@ def test_a_pending_exception_gives_way_only_to_exit(app):
     assert app.run("$p->traceFunction('f', null, fn () => exit('out'));", script).text == "out"
 
 
+@pytest.mark.skipif(SANITIZED, reason="without PHP's own allocator there is no memory limit")
+def test_a_callable_that_runs_out_of_memory_leaves_the_page_held_to_its_limit(app):
+    # The engine reports the limit with a backtrace of every frame, built past the limit.
+    page = app.run("$p->traceFunction('f', function () { function deep() { return deep() + 1; } deep(); }, null);",
+                   """ini_set('memory_limit', '64M'); function f() {} f(); echo 'called ';
+        for ($i = 0; $i < 300; $i++) { $kept[] = str_repeat('k', 1 << 20); } echo 'past the limit';""")
+    assert page.text.startswith("called \nFatal error: Allowed memory size of 67108864 bytes exhausted")
+    assert page.warnings == ["PHP call-back for f failed: Allowed memory size of 67108864 bytes exhausted "
+                             "(tried to allocate 262144 bytes)"]
+
+
 def test_handlers_that_a_callable_sets_do_not_stay_with_the_page(app):
     page = app.run("""
         $p->traceFunction('traced', function () {
@@ -349,6 +360,8 @@ LEFT_ALONE = GARBAGE | {
         function make() { return new N; }
         $threshold = gc_status()['threshold'];
         for ($i = 0; $i < $threshold + 100; $i++) { if ($i == 0) make(); $o = new stdClass; $kept[] = $o; unset($o); }""",
+    "called by an output handler": """function make($text = '') { return "[$text]"; }
+        ob_start(fn ($text) => make($text)); echo 'hello'; ob_end_flush(); echo ' after';""",
     "an event that no rule handles": "echo json_encode(function_exists('monitor_custom_event') && monitor_custom_event('t', 'x'));",
 }
 
@@ -364,6 +377,7 @@ LEAVING_ALONE = {
     "pushes and leaves": traced("""function () {
         set_error_handler(fn () => print('plugin')); set_exception_handler(fn () => print('plugin'));
         ob_start(); ob_start(fn ($text) => $text); }"""),
+    "buffers its own output": traced("function () { ob_start(); echo 'plugin'; ob_end_clean(); }"),
     "captures an object": "$object = new stdClass;" + traced("function () use ($object) {}"),
     "captures an array": "$list = [new stdClass];" + traced("function () use ($list) {}"),
     "keeps a static array": traced("function ($call) { static $seen = []; $seen[] = $call['functionName']; }"),

@@ -68,18 +68,21 @@ def page(site, response):
     return response.status, response.headers, response.body.replace(bytes(site.root), b"")
 
 
-@pytest.mark.parametrize("watcher", WATCHERS)
-@pytest.mark.parametrize(("sapi", "engine"), [("fpm", "plain"), ("fpm", "jit"), ("cgi", "plain"), ("cgi", "jit"),
-                                              ("fastcgi", "plain"), ("builtin", "plain"), ("apache", "plain")])
-def test_super_globals_and_filter_inputs_are_as_without_us(start, sapi, engine, watcher):
+# Where each letter of an order puts its variables of FORM and QUERY.
+ORDERED = {"G": {"g": "1", "dump_data": "1"}, "P": {"p": "2"}, "C": {"c": "3"}}
+
+
+def compare(start, sapi, ini, watcher):
     options, check = WATCHERS[watcher]
-    bare = start(sapi, ini=ENGINES[engine], extension=False)
-    site = start(sapi, **options | {"ini": options.get("ini", {}) | ENGINES[engine]})
+    bare = start(sapi, ini=ini, extension=False)
+    site = start(sapi, **options | {"ini": options.get("ini", {}) | ini})
     request = FORM | {"headers": FORM["headers"] | getattr(site, "inspected", {"headers": {}})["headers"]}
     for each in (bare, site):
         each.write("names.php", NAMES)
         for name, code in NAMED.items():
             each.write(f"{name}.php", f"<?php {PROBE} {code} {FILTERED}")
+    order = ini.get("request_order", ini.get("variables_order", "EGPCS"))
+    requested = {key: value for letter in order.upper() for key, value in ORDERED.get(letter, {}).items()}
     # The second time from the opcode cache, if there is one.
     for name in [*NAMED] * 2:
         target = f"/{name}.php{QUERY}"
@@ -88,4 +91,20 @@ def test_super_globals_and_filter_inputs_are_as_without_us(start, sapi, engine, 
         check(site, response.report)
         for details in response.report.all("rinit_data"):
             sent = plain(details["super_globals"])
-            assert "_REQUEST" not in sent or sent["_REQUEST"] == {"g": "1", "dump_data": "1", "p": "2", "c": "3"}
+            assert "_REQUEST" not in sent or sent["_REQUEST"] == requested
+
+
+@pytest.mark.parametrize("watcher", WATCHERS)
+@pytest.mark.parametrize(("sapi", "engine"), [("fpm", "plain"), ("fpm", "jit"), ("cgi", "plain"), ("cgi", "jit"),
+                                              ("fastcgi", "plain"), ("builtin", "plain"), ("apache", "plain")])
+def test_super_globals_and_filter_inputs_are_as_without_us(start, sapi, engine, watcher):
+    compare(start, sapi, ENGINES[engine], watcher)
+
+
+# Without server variables there is no token to find, so that order is only left idle.
+@pytest.mark.parametrize("variables_order, request_order, watcher", [
+    ("GPCS", "GP", "idle"), ("GPCS", "GP", "inspected"), ("EGPCS", "CGP", "idle"), ("EGPCS", "CGP", "inspected"),
+    ("GPC", None, "idle")])
+def test_other_orders_of_the_variables(start, variables_order, request_order, watcher):
+    ini = {"variables_order": variables_order} | ({"request_order": request_order} if request_order else {})
+    compare(start, "fpm", ini, watcher)

@@ -263,6 +263,18 @@ void take_exceptions(GuardResult& result) {
   }
 }
 
+// While it reports the memory limit, the allocator lets every allocation through, and what the abandoned
+// code held is never freed. Once the heap is past the limit, the allocator's test of the room left wraps
+// around and never fails again. Setting the limit anew cannot mend that: the engine refuses a limit below
+// the memory in use. Releasing the heap's cached and empty pages can, when enough of them are free.
+bool memory_limit_lost() {
+  if (PG(memory_limit) < 0 || !EG(bailout)) return false;
+  const auto limit = static_cast<size_t>(PG(memory_limit));
+  if (zend_memory_usage(true) <= limit) return false;
+  zend_mm_gc(zend_mm_get_heap());
+  return zend_memory_usage(true) > limit;
+}
+
 }  // namespace
 
 // Not inlined, so that none of the caller's variables is live across the jump.
@@ -307,12 +319,23 @@ GuardResult guarded(Body body) {
       output.disable_started();
     }
   }
+  // Once what the scope set aside is released.
+  if (result.outcome == Outcome::BailedOut && memory_limit_lost()) {
+    YLOG(Error, "Ending the request: memory that a failed call left behind is past the memory limit ({})",
+         result.message);
+    std::string().swap(result.message);
+    zend_bailout();
+  }
   LumoLogPhpSink::schedule();
   return result;
 }
 
 bool inside_guarded_call() {
   return current_result != nullptr;
+}
+
+bool inside_output_handler() {
+  return OG(running) != nullptr;
 }
 
 }  // namespace Tessary

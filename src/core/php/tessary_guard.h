@@ -59,11 +59,15 @@ struct GuardResult {
 //
 // The hooks ignore it, a pending exception is put aside, fibers cannot switch, and its errors and
 // exceptions reach neither the script's handlers nor its output. A bailout ends here, except that a timeout
-// strikes again as soon as the script goes on.
+// strikes again as soon as the script goes on, and that one which leaves more memory in use than the limit
+// allows goes on after the guard, ending the request: the limit would no longer hold.
 //
 // A bailout skips the destructors inside `body`: declare what must be released outside it.
 GuardResult guarded(Body body);
 
 bool inside_guarded_call();
+
+// While one runs, the engine refuses to start a buffer by giving up all output, its handlers included.
+bool inside_output_handler();
 
 }  // namespace Tessary

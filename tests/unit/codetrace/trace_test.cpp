@@ -69,7 +69,7 @@ TEST(Trace, HoldsTheWholeRecordsThatFitAndThenShutdown) {
     EXPECT_EQ(upload.decode(), expected) << capacity;
     EXPECT_EQ(upload.truncated, fitting < ends.size()) << capacity;
     EXPECT_EQ(log.count("Code Trace buffer overflow at size "), upload.truncated ? 1 : 0) << capacity;
-    EXPECT_EQ(log.count("", YLogger::Level::Warning), upload.truncated ? 2 : 0) << capacity;
+    EXPECT_EQ(log.count("", YLogger::Level::Info), upload.truncated ? 2 : 0) << capacity;
   }
 }
 
@@ -83,7 +83,7 @@ TEST(Trace, IsTruncatedWhenItsNamesDoNotFit) {
     const std::string reached = "additional data reached its limit of " + std::to_string(limit) + " bytes";
     EXPECT_EQ(log.count("Failed to store FUNCTION_CALL Code Trace checkpoint (" + reached + ")"), 1) << limit;
     EXPECT_EQ(log.count("Code Trace " + reached), 1) << limit;
-    EXPECT_EQ(log.count("", YLogger::Level::Warning), 2) << limit;
+    EXPECT_EQ(log.count("", YLogger::Level::Info), 2) << limit;
   }
   EXPECT_FALSE(record(1000, 42).truncated);
 }
@@ -106,7 +106,7 @@ TEST(Trace, RefusesARecordWhoseLengthHasNoRoomInItsHeader) {
           "Failed to store CRASH Code Trace checkpoint (record longer than its limit of 16777215 bytes)"),
       1);
   EXPECT_EQ(log.count("Code Trace record longer than its limit of 16777215 bytes"), 1);
-  EXPECT_EQ(log.count("", YLogger::Level::Warning), 2);
+  EXPECT_EQ(log.count("", YLogger::Level::Info), 2);
 }
 
 TEST(Decoder, FindsWhatIsWrong) {
