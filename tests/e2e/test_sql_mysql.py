@@ -286,6 +286,20 @@ CASES = {
         1/5 SELECT 3: SELECT a FROM t
         """, {1: 1, 2: 1, 3: 1, 4: 1, 5: 3}),
 
+    # The link's own converter would throw at the page for a link that it closed.
+    "a statement whose link the page closed": Case("""
+        foreach ([MYSQLI_REPORT_OFF, MYSQLI_REPORT_ERROR | MYSQLI_REPORT_STRICT] as $mode) {
+            mysqli_report($mode);
+            $db = my();
+            $select = $db->prepare('SELECT 1');
+            $db->close();
+            try { var_dump($select->execute()); } catch (mysqli_sql_exception $e) { echo 'caught ', $e->getMessage(), "\n"; }
+        }
+        """, """
+        -/- SELECT -: SELECT 1 !! MySQL server has gone away
+        2/- SELECT -: SELECT 1 !! MySQL server has gone away
+        """),
+
     "mysqli savepoints": Case("""
         $db = my();
         $db->query('CREATE TEMPORARY TABLE t (a INT)');
@@ -352,7 +366,8 @@ def test_mysql(lab, name):
     report = check_report(page, case)
 
     # Only a statement that failed before anything was sent is missing from the server's log.
-    never_sent = [query["text"] for query in report["queries"] if "once only" in query.get("error", {}).get("message", "")]
+    never_sent = [query["text"] for query in report["queries"]
+                  if re.search("once only|server has gone away", query.get("error", {}).get("message", ""))]
     assert unmatched(queries(page), page.received[MariaDB]) == never_sent
     assert getattr(case, "output", "") in page.text
     assert lab.site.log("ERROR", "WARNING") == []

@@ -4,6 +4,7 @@
 
 // clang-format off: mysqlnd's headers need the engine's first.
 #include "core/php/engine.h"
+#include "ext/mysqli/php_mysqli_structs.h"
 #include "ext/mysqlnd/mysqlnd.h"
 #include "ext/mysqlnd/mysqlnd_reverse_api.h"
 #include "ext/pdo/php_pdo_driver.h"
@@ -48,9 +49,16 @@ bool has_mysql_driver(zval* object) {
   return dbh && dbh->driver && dbh->driver_data && std::string_view(dbh->driver->driver_name) == "mysql";
 }
 
+// mysqli's own converter throws at the page for a link that the page closed, which keeps no resource.
+bool is_open_mysqli(zval* object) {
+  const zend_object* link = Z_OBJ_P(object);
+  return link->handlers->offset == XtOffsetOf(mysqli_object, zo) && Z_MYSQLI_P(object)->ptr;
+}
+
 const MYSQLND_CONN_DATA* session_of(Connection& connection) {
   if (Z_TYPE(connection.object) != IS_OBJECT ||
-      (connection.driver == DriverType::PDO && !has_mysql_driver(&connection.object))) {
+      (connection.driver == DriverType::PDO && !has_mysql_driver(&connection.object)) ||
+      (connection.driver == DriverType::MYSQLI && !is_open_mysqli(&connection.object))) {
     return nullptr;
   }
   const MYSQLND* mysqlnd = mysqlnd_of(&connection.object);
