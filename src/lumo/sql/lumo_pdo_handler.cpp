@@ -237,8 +237,7 @@ class PdoHandler final : public Handler {
     const DriverTraits& driver =
         get_driver(opened ? std::string_view(opened->driver->driver_name, opened->driver->driver_name_len)
                           : given->substr(0, given->find(':')));
-    const auto connection =
-        add_connection<PdoConnection>(object, std::move(dsn), std::make_shared<PdoConnection>());
+    const auto connection = add_connection<PdoConnection>(object, std::move(dsn));
     connection->scanner = Scanner(driver.flags);
     connection->kind = driver.kind;
     // Its session is followed as mysqli's is, autocommit included, whether the attribute or a text sets it.
@@ -292,8 +291,8 @@ class PdoHandler final : public Handler {
     if (!connection || !sql) return;
     const auto count = integer_of(call.result());
     Statement made = query(call, connection, *sql);
-    if (kPrepares && sql->find("??") != std::string_view::npos)
-      made.text = connection->scanner.substitute(*sql, [](const auto&, auto&) { return false; });
+    // What PDO's reading of the placeholders makes of the escapes, with no values.
+    if (kPrepares) made.text = BoundParams(connection->scanner).substitute(*sql);
     const pdo_stmt_t* result = kPrepares ? pdo_statement_of(call.result()) : nullptr;
     if (settle(made, !call.failed(), call.subject()) &&
         knows_rows(connection->kind, made.type, result && result->column_count > 0)) {

@@ -3,9 +3,6 @@
 // keeps. Request thread only.
 #pragma once
 
-#include <optional>
-#include <string_view>
-
 #include "lumo/sql/lumo_sql_mysql_text.h"
 #include "lumo/sql/lumo_sql_queries.h"
 
