@@ -337,6 +337,21 @@ def test_handlers_that_a_callable_sets_do_not_stay_with_the_page(app):
     assert page.text == "inner outer last"
 
 
+@pytest.mark.skipif(SANITIZED, reason="without PHP's own allocator there is no memory limit")
+def test_a_handler_left_behind_whose_destructor_dies_leaves_the_page_its_own(app):
+    page = app.run("""
+        class Dies { function h() {} function __destruct() { $GLOBALS['big'] = str_repeat('x', 200 << 20); } }
+        $p->traceFunction('traced', function () { set_error_handler([new Dies, 'h']); }, null);""", """
+        ini_set('memory_limit', '64M');
+        function traced() {}
+        set_error_handler(fn ($n, $m) => print("page: $m\n"));
+        traced();
+        echo $undefined;
+        restore_error_handler();
+        echo 'end';""")
+    assert page.text == "page: Undefined variable $undefined\nend"
+
+
 # Pages that show their handler stacks, output buffers and garbage, each around calls of make(). Under the
 # inspector with plugins whose callables run at those calls, and with the extension's warnings raised on the
 # page, each must read as bare PHP's.

@@ -50,8 +50,17 @@ class SetAside {
   SetAside(const SetAside&) = delete;
   SetAside& operator=(const SetAside&) = delete;
   ~SetAside() {
-    zval_ptr_dtor(&variable_);
+    release();
     variable_ = saved_;
+  }
+
+  // Can run a destructor, and so must be guarded; taken out first, so that a bailout leaves nothing to drop
+  // twice.
+  void release() {
+    zval left;
+    ZVAL_COPY_VALUE(&left, &variable_);
+    ZVAL_UNDEF(&variable_);
+    zval_ptr_dtor(&left);
   }
 
  private:
@@ -76,14 +85,14 @@ class EmptyStack {
   EmptyStack& operator=(const EmptyStack&) = delete;
 
   ~EmptyStack() {
-    if (stack_.top) release();
+    release();
     if (saved_.top) {
       if (stack_.elements) zend_stack_destroy(&stack_);
       stack_ = saved_;
     }
   }
 
- private:
+  // Can run a destructor, and so must be guarded.
   void release() {
     // One by one: releasing a handler can run a destructor, which can push again.
     while (stack_.top) {
@@ -93,6 +102,7 @@ class EmptyStack {
     }
   }
 
+ private:
   zend_stack& stack_;
   const zend_stack saved_;
 };
@@ -153,6 +163,16 @@ class Isolation {
     zend_fiber_switch_unblock();
     // A throw redirects the calling frame to the engine's exception handler.
     if (frame_ && frame_->func && ZEND_USER_CODE(frame_->func->type)) frame_->opline = opline_;
+  }
+
+  // Drops the handlers that the scope left behind, whose destructors may bail out; what is left after that is
+  // only put back.
+  void release_leftovers() {
+    fatal_backtrace_.release();
+    earlier_exception_handlers_.release();
+    earlier_error_handlers_.release();
+    exception_handler_.release();
+    error_handler_.release();
   }
 
  private:
@@ -295,7 +315,7 @@ GuardResult guarded(Body body) {
     Request* request = Request::current();
     const Override<bool> unobserved(request ? request->tracing_enabled : no_request, false);
     const Override<GuardResult*> innermost(current_result, &result);
-    const Isolation isolation;
+    Isolation isolation;
     const EngineState state;
     const OutputBuffers output;
     const auto run = [&] {
@@ -318,13 +338,19 @@ GuardResult guarded(Body body) {
       state.restore();
       output.disable_started();
     }
+    while (bails_out([&] {
+      isolation.release_leftovers();
+      take_exceptions(result);
+    })) {
+      result.outcome = Outcome::BailedOut;
+      state.restore();
+    }
   }
-  // Once what the scope set aside is released.
+  // Once what the scope set aside is released. Ending the request from here would jump over the callers'
+  // own clean-up, so the page goes on.
   if (result.outcome == Outcome::BailedOut && memory_limit_lost()) {
-    YLOG(Error, "Ending the request: memory that a failed call left behind is past the memory limit ({})",
+    YLOG(Error, "Memory that a failed call left behind is past the memory limit, which no longer holds ({})",
          result.message);
-    std::string().swap(result.message);
-    zend_bailout();
   }
   LumoLogPhpSink::schedule();
   return result;

@@ -59,8 +59,8 @@ struct GuardResult {
 //
 // The hooks ignore it, a pending exception is put aside, fibers cannot switch, and its errors and
 // exceptions reach neither the script's handlers nor its output. A bailout ends here, except that a timeout
-// strikes again as soon as the script goes on, and that one which leaves more memory in use than the limit
-// allows goes on after the guard, ending the request: the limit would no longer hold.
+// strikes again as soon as the script goes on. One that leaves more memory in use than the limit allows has
+// the heap give back its free pages, so that the limit holds again where enough of them are free.
 //
 // A bailout skips the destructors inside `body`: declare what must be released outside it.
 GuardResult guarded(Body body);
