@@ -286,6 +286,12 @@ std::optional<std::string> to_json(zval* value) {
   return writer.text();
 }
 
+std::string object_stand_in(const zend_object* object) {
+  // An anonymous class's name goes on after a NUL with the file that declares it.
+  const std::string_view name = view(object->ce->name);
+  return fmt::format("<object {}>", name.substr(0, name.find('\0')));
+}
+
 std::string yval_to_string(zval* value, size_t limit) {
   constexpr std::string_view kCut = "...cut...";
   ZVAL_DEREF(value);
@@ -295,7 +301,7 @@ std::string yval_to_string(zval* value, size_t limit) {
   if (Z_TYPE_P(value) == IS_STRING) {
     text = view(Z_STR_P(value));
   } else if (Z_TYPE_P(value) == IS_OBJECT) {
-    text = stand_in = fmt::format("Object({})", view(Z_OBJCE_P(value)->name));
+    text = stand_in = object_stand_in(Z_OBJ_P(value));
   } else {
     guarded([&] { converted = YentString::adopt(zval_try_get_string(value)); });
     text = converted.view();

@@ -71,7 +71,10 @@ bool for_each_public_property(zend_object* object, Visitor&& visit) {
 // held: an object that is not plain is {}. Nothing when the value cannot be encoded.
 std::optional<std::string> to_json(zval* value);
 
-// As PHP's string cast, except that an object, whose cast could run its __toString, is "Object(its class)".
+// How an object shows where only its __toString() could turn it into text: "<object CLASS>".
+std::string object_stand_in(const zend_object* object);
+
+// As PHP's string cast, except that an object, whose cast could run its __toString, is its stand-in.
 // Empty where the cast would throw. With a limit, a longer text is cut to it (to at least nine bytes) and
 // ends in "...cut...".
 std::string yval_to_string(zval* value, size_t limit = 0);

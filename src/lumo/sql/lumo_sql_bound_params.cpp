@@ -97,9 +97,7 @@ bool BoundParams::shows_object() const {
 }
 
 void BoundParams::append_stand_in(std::string& text, const zend_object* object) {
-  // An anonymous class's name goes on after a NUL with the file that declares it.
-  const std::string_view name = Tessary::view(object->ce->name);
-  fmt::format_to(std::back_inserter(text), "<object {}>", name.substr(0, name.find('\0')));
+  text += Tessary::object_stand_in(object);
 }
 
 void BoundParams::show(std::string& text, zval* value, ParamType type) const {
@@ -140,10 +138,11 @@ void BoundParams::show(std::string& text, zval* value, ParamType type) const {
   if (Z_TYPE_P(value) == IS_OBJECT) {
     append_stand_in(text, Z_OBJ_P(value));
   } else if (Z_TYPE_P(value) == IS_DOUBLE) {
-    // As the engine turns it into a text, by the precision setting.
-    zend_string* real = zend_double_to_str(Z_DVAL_P(value));
-    dialect_.append_text(text, Tessary::view(real));
-    zend_string_release(real);
+    // As the engine turns it into a text, by the precision setting, but with no request memory: a hook is
+    // no guarded call.
+    char real[ZEND_DOUBLE_MAX_LENGTH];
+    zend_gcvt(Z_DVAL_P(value), EG(precision) ? static_cast<int>(EG(precision)) : 1, '.', 'E', real);
+    dialect_.append_text(text, real);
   } else if (Z_TYPE_P(value) == IS_STRING && Z_STRLEN_P(value) <= limit) {
     dialect_.append_text(text, Tessary::view(Z_STR_P(value)));
   } else {
