@@ -180,7 +180,7 @@ class PgsqlHandler final : public Handler {
     std::string_view sql;
     for (size_t position = 0; !(sql = scanner.get_next_statement(text, position)).empty();) {
       Statement& piece = connection.async_queries.emplace_back(whole);
-      piece.type = get_statement_type(sql);
+      piece.type = scanner.type_of(sql);
       piece.text = sql;
       whole.duration = {};
     }

@@ -52,6 +52,7 @@ class BoundParams {
   void clear_sent_apart();
   // For the values bound from now on, and for the variables.
   void set_dialect(Scanner dialect) { dialect_ = dialect; }
+  const Scanner& dialect() const { return dialect_; }
 
   std::string substitute(std::string_view sql) const;
   // A text that the driver made with the values in place, with each long text in it cut as a value is.

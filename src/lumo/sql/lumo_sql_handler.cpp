@@ -57,8 +57,8 @@ Statement Handler::statement(const Call& call, const std::shared_ptr<Connection>
 Statement Handler::query(const Call& call, const std::shared_ptr<Connection>& connection,
                          std::string_view sql, zend_array* values) {
   if (values && connection && connection->mysql) follow_sql_mode(*connection);
-  return statement(call, connection, get_statement_type(sql),
-                   with_values(sql, values, connection ? connection->scanner : scanner));
+  const Scanner& dialect = connection ? connection->scanner : scanner;
+  return statement(call, connection, dialect.type_of(sql), with_values(sql, values, dialect));
 }
 
 Statement Handler::execution(const Call& call, Prepared& prepared, std::optional<std::string> text) {

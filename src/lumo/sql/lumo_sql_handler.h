@@ -23,7 +23,7 @@ struct Prepared : Resource {
 
   void set_sql(std::string_view text) {
     sql = text;
-    type = get_statement_type(text);
+    type = params.dialect().type_of(text);
   }
 
   std::weak_ptr<Connection> connection;

@@ -111,9 +111,9 @@ size_t end_of_block(std::string_view sql, size_t start, bool nested) {
   return sql.size();
 }
 
-// What is left after the white space and comments at its start, in any dialect's way of writing them. What
-// MySQL's "/*!" and "/*M!" open is code, read on from after their version number.
-std::string_view code_of(std::string_view sql) {
+// What is left after the white space and comments at its start, in any dialect's way of writing them but for
+// nesting. What MySQL's "/*!" and "/*M!" open is code, read on from after their version number.
+std::string_view code_of(std::string_view sql, bool nested_comments) {
   for (size_t at = 0;;) {
     at = std::min(sql.find_first_not_of(YUtils::kWhitespace, at), sql.size());
     const std::string_view rest = sql.substr(at);
@@ -122,7 +122,7 @@ std::string_view code_of(std::string_view sql) {
     } else if (rest.starts_with("/*!") || rest.starts_with("/*M!")) {
       at = end_of_run(sql, at + (rest[2] == '!' ? 3 : 4), is_digit);
     } else if (rest.starts_with("/*")) {
-      at = end_of_block(sql, at, false);
+      at = end_of_block(sql, at, nested_comments);
     } else {
       return rest;
     }
@@ -130,27 +130,27 @@ std::string_view code_of(std::string_view sql) {
 }
 
 // Whether `sql` starts with the word, and then where its code goes on.
-bool take_word(std::string_view& sql, std::string_view word) {
+bool take_word(std::string_view& sql, std::string_view word, bool nested_comments) {
   if (!YUtils::equals_ignore_case(sql.substr(0, word.size()), word)) return false;
   if (sql.size() > word.size() && is_word_byte(sql[word.size()])) return false;
-  sql = code_of(sql.substr(word.size()));
+  sql = code_of(sql.substr(word.size()), nested_comments);
   return true;
 }
 
 // ROLLBACK [WORK | TRANSACTION] TO [SAVEPOINT] name undoes only what came after the savepoint.
-bool is_rollback_to_savepoint(std::string_view sql) {
-  if (!take_word(sql, "ROLLBACK")) return false;
-  if (!take_word(sql, "WORK")) take_word(sql, "TRANSACTION");
-  return take_word(sql, "TO");
+bool is_rollback_to_savepoint(std::string_view sql, bool nested_comments) {
+  if (!take_word(sql, "ROLLBACK", nested_comments)) return false;
+  if (!take_word(sql, "WORK", nested_comments)) take_word(sql, "TRANSACTION", nested_comments);
+  return take_word(sql, "TO", nested_comments);
 }
 
 }  // namespace
 
-StatementType get_statement_type(std::string_view sql) {
-  sql = code_of(sql);
+StatementType get_statement_type(std::string_view sql, bool nested_comments) {
+  sql = code_of(sql, nested_comments);
   for (const auto& [keyword, type] : kKeywords) {
     if (!YUtils::equals_ignore_case(sql.substr(0, keyword.size()), keyword)) continue;
-    return type == ROLLBACK && is_rollback_to_savepoint(sql) ? OTHER : type;
+    return type == ROLLBACK && is_rollback_to_savepoint(sql, nested_comments) ? OTHER : type;
   }
   return OTHER;
 }

@@ -30,8 +30,9 @@ enum class StatementType : uint8_t {
 };
 
 // By what the text starts with, after white space and comments; that need not be a whole word. A rollback to
-// a savepoint ends no transaction, and is OTHER, as SAVEPOINT and RELEASE are.
-StatementType get_statement_type(std::string_view sql);
+// a savepoint ends no transaction, and is OTHER, as SAVEPOINT and RELEASE are. Comments nest where the
+// dialect nests them: see Scanner::type_of.
+StatementType get_statement_type(std::string_view sql, bool nested_comments = false);
 
 struct Placeholder {
   // With its colon or other sign; empty for "?", "?1" and "$1".
@@ -101,6 +102,11 @@ class Scanner {
   // The same dialect with `flags` set or cleared, as a session's mode changes how its server reads text.
   constexpr Scanner with(unsigned flags, bool set) const {
     return Scanner(set ? flags_ | flags : flags_ & ~flags);
+  }
+
+  // As get_statement_type, with this dialect's comments.
+  StatementType type_of(std::string_view sql) const {
+    return get_statement_type(sql, (flags_ & NESTED_COMMENTS) != 0);
   }
 
   // In the order of the text.

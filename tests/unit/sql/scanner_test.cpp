@@ -66,6 +66,11 @@ TEST(Scanner, Classifies) {
       {"\xff\0select"sv, OTHER},
   };
   for (const auto& [sql, type] : cases) EXPECT_EQ(get_statement_type(sql), type) << sql;
+
+  // Where comments nest, one inside another does not end it; elsewhere the first end does.
+  EXPECT_EQ(Scanner(Scanner::kPostgresql).type_of("/* a /* b */ c */ COMMIT"), COMMIT);
+  EXPECT_EQ(Scanner(Scanner::kSqlServer).type_of("/* a /* b */ c */ ROLLBACK /**/ TO x"), OTHER);
+  EXPECT_EQ(Scanner(Scanner::kMysql).type_of("/* a /* b */ SELECT 1"), SELECT);
 }
 
 TEST(Scanner, FindsPlaceholders) {
