@@ -54,6 +54,8 @@ class SetAside {
     variable_ = saved_;
   }
 
+  bool holds() const { return !Z_ISUNDEF(variable_); }
+
   // Can run a destructor, and so must be guarded; taken out first, so that a bailout leaves nothing to drop
   // twice.
   void release() {
@@ -91,6 +93,8 @@ class EmptyStack {
       stack_ = saved_;
     }
   }
+
+  bool holds() const { return stack_.top > 0; }
 
   // Can run a destructor, and so must be guarded.
   void release() {
@@ -163,6 +167,12 @@ class Isolation {
     zend_fiber_switch_unblock();
     // A throw redirects the calling frame to the engine's exception handler.
     if (frame_ && frame_->func && ZEND_USER_CODE(frame_->func->type)) frame_->opline = opline_;
+  }
+
+  // Whether the scope left anything behind: most leave nothing, and need no guard to find that out.
+  bool has_leftovers() const {
+    return fatal_backtrace_.holds() || earlier_exception_handlers_.holds() ||
+           earlier_error_handlers_.holds() || exception_handler_.holds() || error_handler_.holds();
   }
 
   // Drops the handlers that the scope left behind, whose destructors may bail out; what is left after that is
@@ -338,10 +348,10 @@ GuardResult guarded(Body body) {
       state.restore();
       output.disable_started();
     }
-    while (bails_out([&] {
-      isolation.release_leftovers();
-      take_exceptions(result);
-    })) {
+    while (isolation.has_leftovers() && bails_out([&] {
+             isolation.release_leftovers();
+             take_exceptions(result);
+           })) {
       result.outcome = Outcome::BailedOut;
       state.restore();
     }
