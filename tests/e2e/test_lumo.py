@@ -11,7 +11,7 @@ import urllib.parse
 import pytest
 from awkward import ENGINES
 from cryptography.hazmat.primitives.asymmetric.ed25519 import Ed25519PrivateKey
-from harness import Site, plain
+from harness import SERVERS, Site, plain
 
 LIFE = ["PhpService/RequestStart", "PhpService/RequestEnd"]
 MIB = 1 << 20
@@ -192,16 +192,22 @@ HEADERS = {
 }
 
 
-@pytest.mark.parametrize("name", HEADERS)
-def test_response_headers_are_reported_as_they_went_out(site, name):
-    page = site.inspect(HEADERS[name] + " echo ' '; flush(); echo json_encode(headers_list());")
-    sent = [[part.strip() for part in line.split(":", 1)] for line in json.loads(page.text)]
-    reported = [[element["name"], element["value"]["string_value"]]
-                for element in page.report.one("rshutdown_data")["response"]["headers"]["elements"]]
-    assert reported == sent
-    assert any(header == "X-Powered-By" for header, _ in sent) == ("X-Powered-By" not in HEADERS[name])
-    assert sorted(map(list, page.headers)) == sorted(sent)
+def lowered(headers):
+    return [[name.lower(), value] for name, value in headers]
 
+
+@pytest.mark.parametrize("sapi", SERVERS)
+def test_response_headers_are_reported_as_they_went_out(start, sapi):
+    site = start(sapi, inspector=True)
+    for name, code in HEADERS.items():
+        page = site.inspect(code + " echo ' '; flush(); echo json_encode(headers_list());")
+        sent = [[part.strip() for part in line.split(":", 1)] for line in json.loads(page.text)]
+        reported = [[element["name"], element["value"]["string_value"]]
+                    for element in page.report.one("rshutdown_data")["response"]["headers"]["elements"]]
+        assert reported == sent, name
+        assert any(header == "X-Powered-By" for header, _ in sent) == ("X-Powered-By" not in code), name
+        # Web servers add their own, and may spell a name otherwise.
+        assert [header for header in lowered(page.headers) if header in lowered(sent)] == lowered(sent), name
 
 @pytest.mark.parametrize("sapi", ["fpm", "apache", "builtin"])
 def test_request_and_response_are_copied_also_after_a_restart(start, sapi):
