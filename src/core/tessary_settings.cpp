@@ -25,7 +25,7 @@ struct Range {
 };
 
 constexpr Range kSeconds{0, kMaxSeconds, "seconds", false};
-// A trace's length is sent in 32 bits.
+// A trace's length is sent in 32 bits, which the recorder keeps within.
 constexpr Range kBufferBytes{512 << 10, zend_long{4} << 30, "bytes", true};
 // The lengths and counts in a trace are 32-bit; 0 keeps nothing.
 constexpr Range kStringBytes{0, INT32_MAX, "bytes", true};
