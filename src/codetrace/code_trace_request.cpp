@@ -21,24 +21,14 @@ namespace {
 
 using Tessary::settings;
 
-constexpr zend_long kMinBufferSize = 512 << 10;
-// A trace's length is sent in 32 bits.
+// A trace's length is sent in 32 bits, its closing record included.
 constexpr zend_long kMaxBufferSize = UINT32_MAX - Trace::kShutdownSize;
 
 const char* get_reason(Reason reason) {
   return std::array{"user", "event", "request", ""}[static_cast<size_t>(reason)];
 }
 
-void repair(const Limit& limit, std::string_view what) {
-  if (limit.setting >= 1) return;
-  limit.setting = limit.fallback;
-  YLOG(Warning, "Code Trace maximum {} {}", what, limit.setting);
-}
-
 SharedData& prepare(Tessary::Globals& globals) {
-  repair(kMaxStringLength, "string length is set to");
-  repair(kMaxArrayDepth, "array depth is set to");
-  repair(kMaxArrayElements, "array elements is set to to");
   return globals.resource<SharedData>(Tessary::Feature::CodeTrace);
 }
 
@@ -75,10 +65,6 @@ bool Request::rinit(bool code_trace_actions) {
 }
 
 bool Request::start_recording() {
-  if (settings.codetracing.buffer_size < kMinBufferSize) {
-    settings.codetracing.buffer_size = kMinBufferSize;
-    YLOG(Debug, "Forcing buffer size to 512KB");
-  }
   const size_t size = std::min(settings.codetracing.buffer_size, kMaxBufferSize);
   const std::span<char> storage = shared_.buffer.acquire(size + Trace::kShutdownSize);
   if (storage.empty()) {

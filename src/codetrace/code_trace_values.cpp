@@ -1,11 +1,6 @@
 #include "codetrace/code_trace_values.h"
 
 namespace CT {
-namespace {
-
-constexpr std::string_view kCut = "**CUT**";
-
-}  // namespace
 
 bool ValueWriter::is_walked(const zend_array* array, const Level* level) {
   while (level && level->array != array) level = level->outer;

@@ -11,19 +11,19 @@
 
 namespace CT {
 
-// A size limit. A script can give its setting any value at any time, so it is checked at each use.
-struct Limit {
-  int32_t operator()() const { return setting < 1 ? fallback : std::min<zend_long>(setting, ceiling); }
+inline constexpr std::string_view kCut = "**CUT**";
 
-  zend_long& setting;
-  int32_t fallback;
-  int32_t ceiling;
+// A size limit. A script can change its setting at any time, so it is read at each use; the setting takes
+// only values that fit.
+struct Limit {
+  int32_t operator()() const { return static_cast<int32_t>(setting); }
+
+  const zend_long& setting;
 };
 
-inline constexpr Limit kMaxStringLength{Tessary::settings.codetracing.max_string_length, 48, INT32_MAX};
-// Each level is a call, perhaps on a fiber's small stack.
-inline constexpr Limit kMaxArrayDepth{Tessary::settings.codetracing.max_array_depth, 2, 64};
-inline constexpr Limit kMaxArrayElements{Tessary::settings.codetracing.max_array_elements, 10, INT32_MAX};
+inline constexpr Limit kMaxStringLength{Tessary::settings.codetracing.max_string_length};
+inline constexpr Limit kMaxArrayDepth{Tessary::settings.codetracing.max_array_depth};
+inline constexpr Limit kMaxArrayElements{Tessary::settings.codetracing.max_array_elements};
 
 class ValueWriter {
  public:
@@ -33,6 +33,8 @@ class ValueWriter {
   [[gnu::always_inline]] void store(MemBuf::Transaction& out, const zval* value) {
     if (!value) return out.store(uint8_t{IS_UNDEF});
     if (Z_TYPE_P(value) != IS_ARRAY) return store_flat(out, *value);
+    // No level kept: an array is only the mark, as one nested too deep.
+    if (kMaxArrayDepth() == 0) return store_string(out, kCut);
     elements_left_ = kMaxArrayElements();
     out = store_array(out, Z_ARRVAL_P(value), nullptr);
   }

@@ -76,6 +76,7 @@ bool Globals::minit() {
     errorHandler.minit();
     execHandler.minit();
     SensitiveDataHandler::minit();
+    Request::watch_peak_resets();
   }
   return true;
 }
@@ -105,6 +106,7 @@ bool Globals::choose_tracing() {
 
 void Globals::mshutdown() {
   if (!settings.enabled) return;
+  Request::unwatch_peak_resets();
   execHandler.mshutdown();
   sapiHandler.mshutdown();
   errorHandler.mshutdown();

@@ -1,5 +1,7 @@
 #include "core/tessary_request.h"
 
+#include <algorithm>
+
 #include "core/collectors/tessary_raw_post_data.h"
 #include "core/collectors/tessary_request_headers.h"
 #include "core/collectors/tessary_response_body.h"
@@ -10,7 +12,29 @@
 
 namespace Tessary {
 
-Request::Request(Globals& owner, uint64_t request_token) : globals(owner), token(request_token) {}
+namespace {
+
+// The request's peak as it stood at the script's last reset of the engine's.
+size_t peak_before_reset = 0;
+zif_handler reset_peak = nullptr;
+
+// In the function's own place, so that no other call pays for it.
+ZEND_NAMED_FUNCTION(remember_peak_and_reset) {
+  peak_before_reset = std::max(peak_before_reset, zend_memory_peak_usage(false));
+  reset_peak(INTERNAL_FUNCTION_PARAM_PASSTHRU);
+}
+
+zend_internal_function* peak_reset_function() {
+  auto* function = static_cast<zend_function*>(
+      zend_hash_str_find_ptr(CG(function_table), ZEND_STRL("memory_reset_peak_usage")));
+  return function && function->type == ZEND_INTERNAL_FUNCTION ? &function->internal_function : nullptr;
+}
+
+}  // namespace
+
+Request::Request(Globals& owner, uint64_t request_token) : globals(owner), token(request_token) {
+  peak_before_reset = 0;
+}
 
 Request::~Request() {
   // Nothing reads them after the request.
@@ -106,8 +130,21 @@ size_t Request::memory_usage() {
 }
 
 size_t Request::memory_peak_usage() {
-  const size_t peak = zend_memory_peak_usage(false);
+  const size_t peak = std::max(peak_before_reset, zend_memory_peak_usage(false));
   return peak != 0 ? peak : memory_usage();
+}
+
+// A module started again, as Apache does, finds its own handler in place.
+void Request::watch_peak_resets() {
+  zend_internal_function* function = peak_reset_function();
+  if (!function || function->handler == remember_peak_and_reset) return;
+  reset_peak = function->handler;
+  function->handler = remember_peak_and_reset;
+}
+
+void Request::unwatch_peak_resets() {
+  zend_internal_function* function = peak_reset_function();
+  if (function && function->handler == remember_peak_and_reset) function->handler = reset_peak;
 }
 
 std::optional<int64_t> Request::memory_limit() {

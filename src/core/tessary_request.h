@@ -70,7 +70,11 @@ class Request {
   bool send_request_data();
 
   static size_t memory_usage();
+  // The request's highest, also when the script has reset the engine's peak since.
   static size_t memory_peak_usage();
+  // Have memory_reset_peak_usage() leave the request's peak known; at module start and end only.
+  static void watch_peak_resets();
+  static void unwatch_peak_resets();
   // -1 for no limit; nothing when the setting cannot be parsed.
   static std::optional<int64_t> memory_limit();
 

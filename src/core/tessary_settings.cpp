@@ -13,27 +13,60 @@ ZEND_INI_MH(OnUpdateSuperGlobalsString) {
   return SUCCESS;
 }
 
-// Only a whole number of seconds is taken, and not one that would wrap once in milliseconds: anything else is
-// refused, rather than become another limit. The engine then keeps the value before, which at start-up is the
-// default.
-ZEND_INI_MH(OnUpdateSeconds) {
-  (void)mh_arg3, (void)stage;
+// The whole numbers that a setting takes, with K, M and G where it takes PHP's suffixes. Any other value is
+// refused whole, with PHP's warning, rather than read up to where it stops being a number, wrapped, or moved
+// into range unseen. The engine then keeps the value before, which at start-up is the default, so that
+// ini_get() always shows the value in force.
+struct Range {
+  zend_long least;
+  zend_long most;
+  const char* unit;
+  bool suffixes;
+};
+
+constexpr Range kSeconds{0, kMaxSeconds, "seconds", false};
+// A trace's length is sent in 32 bits, which the recorder keeps within.
+constexpr Range kBufferBytes{512 << 10, zend_long{4} << 30, "bytes", true};
+// The lengths and counts in a trace are 32-bit; 0 keeps nothing.
+constexpr Range kStringBytes{0, INT32_MAX, "bytes", true};
+constexpr Range kElements{0, INT32_MAX, "elements", true};
+// Each level is a call, perhaps on a fiber's small stack.
+constexpr Range kLevels{0, 64, "levels", true};
+
+bool parse(std::string_view text, const Range& range, zend_long& value) {
+  int shift = 0;
+  if (range.suffixes && !text.empty()) {
+    const char suffix = YUtils::to_lower(text.back());
+    shift = suffix == 'k' ? 10 : suffix == 'm' ? 20 : suffix == 'g' ? 30 : 0;
+    if (shift) text.remove_suffix(1);
+  }
   bool whole = false;
-  const int64_t seconds = YUtils::to_long(view(new_value), &whole);
-  if (!whole || seconds < 0 || seconds > kMaxSeconds) {
+  const int64_t number = YUtils::to_long(text, &whole);
+  return whole && !__builtin_mul_overflow(number, int64_t{1} << shift, &value) && value >= range.least &&
+         value <= range.most;
+}
+
+ZEND_INI_MH(OnUpdateRange) {
+  (void)stage;
+  const Range& range = *static_cast<const Range*>(mh_arg3);
+  zend_long value = 0;
+  if (!parse(view(new_value), range, value)) {
     zend_error(E_WARNING,
-               "Invalid \"%s\" setting. \"%s\" is not a number of seconds from 0 to " ZEND_LONG_FMT
+               "Invalid \"%s\" setting. \"%s\" is not a number of %s from " ZEND_LONG_FMT " to " ZEND_LONG_FMT
                ", keeping \"%s\"",
-               ZSTR_VAL(entry->name), ZSTR_VAL(new_value), kMaxSeconds,
+               ZSTR_VAL(entry->name), ZSTR_VAL(new_value), range.unit, range.least, range.most,
                entry->value ? ZSTR_VAL(entry->value) : entry->def->value);
     return FAILURE;
   }
-  *reinterpret_cast<zend_long*>(ZEND_INI_GET_ADDR()) = seconds;
+  *reinterpret_cast<zend_long*>(ZEND_INI_GET_ADDR()) = value;
   return SUCCESS;
 }
 
 #define SETTING(name, value, scope, handler) \
   STD_PHP_INI_ENTRY("orvane." #name, value, PHP_INI_##scope, handler, name, Settings, settings)
+#define RANGED(name, value, scope, range)                                                                    \
+  ZEND_INI_ENTRY3("orvane." #name, value, PHP_INI_##scope, OnUpdateRange, (void*)XtOffsetOf(Settings, name), \
+                  (void*)&settings, (void*)&range)
 #define SWITCH(name, value, scope) \
   STD_PHP_INI_BOOLEAN("orvane." #name, value, PHP_INI_##scope, OnUpdateBool, name, Settings, settings)
 
@@ -64,10 +97,10 @@ PHP_INI_BEGIN()
 
   SWITCH(codetracing.enable,                     "1",    SYSTEM)
   SWITCH(codetracing.enable_request,             "0",    SYSTEM)
-  SETTING(codetracing.buffer_size,               "10M",  SYSTEM, OnUpdateLong)
-  SETTING(codetracing.max_string_length,         "48",   ALL,    OnUpdateLong)
-  SETTING(codetracing.max_array_depth,           "2",    ALL,    OnUpdateLong)
-  SETTING(codetracing.max_array_elements,        "10",   ALL,    OnUpdateLong)
+  RANGED(codetracing.buffer_size,                "10M",  SYSTEM, kBufferBytes)
+  RANGED(codetracing.max_string_length,          "48",   ALL,    kStringBytes)
+  RANGED(codetracing.max_array_depth,            "2",    ALL,    kLevels)
+  RANGED(codetracing.max_array_elements,         "10",   ALL,    kElements)
   SETTING(codetracing.max_freq,                  "1",    ALL,    OnUpdateLong)
   SWITCH(codetracing.trace_time,                 "1",    ALL)
   SWITCH(codetracing.trace_memory_usage,         "1",    ALL)
@@ -88,7 +121,7 @@ PHP_INI_BEGIN()
   SETTING(monitor.report_super_globals,          "SRC",  ALL,    OnUpdateSuperGlobalsString)
 
   SWITCH(jobqueue.enable,                        "1",    SYSTEM)
-  SETTING(jobqueue.daemon_connection_timeout,    "3",    SYSTEM, OnUpdateSeconds)
+  RANGED(jobqueue.daemon_connection_timeout,     "3",    SYSTEM, kSeconds)
 PHP_INI_END()
 // clang-format on
 

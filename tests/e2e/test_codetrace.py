@@ -142,9 +142,11 @@ VALUES = [
     ({"max_string_length": 2, "max_array_depth": 1}, "['key' => []]",
      {"array": [[{"cut": "ke", "length": 3}, {"cut": "**", "length": 7}]]}),
     ({"max_array_elements": 1}, "[1, 2]", cut_array([], 2)),
-    ({"max_string_length": -1, "max_array_depth": 0, "max_array_elements": -2**63}, "[str_repeat('x', 50), [[]]]",
-     array({"cut": "x" * 48, "length": 50}, array(CUT))),
-    ({"max_string_length": 2**32 + 1, "max_array_elements": 2**63 - 1}, "array_fill(0, 11, 'ab')", array(*["ab"] * 11)),
+    ({"max_string_length": 0, "max_array_depth": 1}, "[str_repeat('x', 50), [[]]]",
+     array({"cut": "", "length": 50}, {"cut": "", "length": 7})),
+    ({"max_array_depth": 0}, "[1]", CUT),
+    ({"max_array_elements": 0}, "[1]", cut_array([], 1)),
+    ({"max_string_length": 2**31 - 1, "max_array_elements": 2**31 - 1}, "array_fill(0, 11, 'ab')", array(*["ab"] * 11)),
 ]
 
 
@@ -173,8 +175,72 @@ def test_arguments(site):
     assert count["function"]["class"].items() >= {"name": "ArrayObject", "user": False, "file": None, "line": 0}.items()
 
 
+def quantity(text):
+    return int(text[:-1]) << {"K": 10, "M": 20, "G": 30}[text[-1]] if text[-1] in "KMG" else int(text)
+
+
+def mark(limits):
+    length = quantity(limits["max_string_length"])
+    return CUT if length >= len(CUT) else {"cut": CUT[:length], "length": len(CUT)}
+
+
+def nested(depth, level=1):
+    """[[[1]]] with `depth` levels kept."""
+    return CUT if level > depth else array(1) if level == 3 else array(nested(depth, level + 1))
+
+
+# For each limit, what a page takes and how it is recorded under the limits that ini_get() shows. A trace of
+# 10,000 calls is larger than 512K and smaller than the default.
+LIMITED = {
+    "buffer_size": ("0); for ($i = 0; $i < 10000; $i++) take($i", lambda shown, header, _: (
+        header["flags"] == 4) == (quantity(shown["buffer_size"]) < 1 << 20)),
+    "max_string_length": ("str_repeat('x', 50)", lambda shown, _, value: value == (
+        "x" * 50 if (n := quantity(shown["max_string_length"])) >= 50 else {"cut": "x" * n, "length": 50})),
+    "max_array_depth": ("[[[1]]]", lambda shown, _, value: value == nested(quantity(shown["max_array_depth"]))),
+    "max_array_elements": ("range(1, 5)", lambda shown, _, value: value == (
+        array(*range(1, 6)) if (n := quantity(shown["max_array_elements"])) >= 5
+        else {"array": array(*range(1, n))["array"] + [[mark(shown), 5 - max(n - 1, 0)]]})),
+}
+DEFAULTS = {"buffer_size": "10M", "max_string_length": "48", "max_array_depth": "2", "max_array_elements": "10"}
+# A value, and whether it is taken: a value that is refused leaves the one before.
+LIMITS = [
+    ("buffer_size", "512K", True), ("buffer_size", "4G", True), ("buffer_size", "100K", False),
+    ("buffer_size", "-1", False), ("buffer_size", "0", False), ("buffer_size", "100G", False), ("buffer_size", "1x", False),
+    ("max_string_length", "0", True), ("max_string_length", "5", True), ("max_string_length", "1K", True),
+    ("max_string_length", "-1", False), ("max_string_length", "2G", False), ("max_string_length", "", False),
+    ("max_array_depth", "0", True), ("max_array_depth", "1", True), ("max_array_depth", "64", True),
+    ("max_array_depth", "-5", False), ("max_array_depth", "65", False), ("max_array_depth", "100000", False),
+    ("max_array_elements", "0", True), ("max_array_elements", "1", True), ("max_array_elements", "4", True),
+    ("max_array_elements", "-1", False), ("max_array_elements", "2.5", False), ("max_array_elements", "9" * 20, False),
+]
+
+
+# A setting of the system is given only before the start.
+@pytest.mark.parametrize("given, name, value, taken", [
+    (given, *row) for given in ("php.ini", "ini_set") for row in LIMITS if given == "php.ini" or row[0] != "buffer_size"])
+def test_a_limit_is_the_one_that_ini_get_shows(site, start, given, name, value, taken):
+    if given == "php.ini":
+        site = start(ini=ini(**{name: value}))
+        startup = site.cli("")
+        assert (f'Warning: Invalid "orvane.codetracing.{name}" setting. "{value}"' in startup.stdout) != taken
+        change = ""
+    else:
+        change = f"$taken = ini_set('orvane.codetracing.{name}', '{value}');"
+    code, recorded = LIMITED[name]
+    page = site.run(f"""function take($value) {{}} {change}
+        echo json_encode([$taken ?? null, array_map(fn ($n) => ini_get("orvane.codetracing.$n"), {list(DEFAULTS)!r})]);
+        take({code});""", "dump_data=1")
+    result, shown = json.loads(page.text.splitlines()[-1])
+    shown = dict(zip(DEFAULTS, shown))
+    assert shown == DEFAULTS | ({name: value} if taken else {})
+    if given == "ini_set":
+        assert (result is not False, "Warning" in page.text) == (taken, not taken), page.text
+    first, *_ = (call["arguments"][0] for call in calls(page.report.trace) if call["function"]["name"] == "take")
+    assert recorded(shown, page.report.one("header"), first)
+
+
 def test_no_limit_can_be_set_high_enough_to_do_harm(site):
-    unlimited = ini_set(max_string_length=2**62, max_array_depth=2**62, max_array_elements=2**62)
+    unlimited = ini_set(max_string_length=2**31 - 1, max_array_depth=64, max_array_elements=2**31 - 1)
     page = site.run(unlimited + """
         function take($value) {}
         for ($deep = [], $i = 0; $i < 2000; $i++) $deep = [$deep];
@@ -265,7 +331,7 @@ def test_each_switch_takes_out_only_its_own(start):
 
 
 def test_a_full_buffer_leaves_a_truncated_trace(start):
-    site = start(ini=ini(buffer_size="100K", max_string_length=0, trace_time=0))
+    site = start(ini=ini(buffer_size="512K", trace_time=0))
     site.write("fails.php", "<?php fail();")
     target = site.script(ini_set(max_string_length="1M") + "function pad($s) {} pad(str_repeat('x', $_GET['pad']));" + EVERY_RECORD)
 
@@ -280,7 +346,6 @@ def test_a_full_buffer_leaves_a_truncated_trace(start):
         text, types, header = visit(room + missing)
         assert header["flags"] == 4 and len(types) < len(whole) and types == whole[:len(types) - 1] + ["SHUTDOWN"]
         assert text == ("1" if "USER_EVENT" in types else "")
-    assert "Code Trace maximum string length is set to 48" in site.log("WARNING")
     # A full buffer is no fault.
     assert {re.sub(r"\d+ bytes(?=,| \()|[A-Z_]{8,}", "_", line) for line in site.log("INFO")} >= {
         "Failed to store _ Code Trace checkpoint (buffer size _, allocated 524288 bytes)",
@@ -300,7 +365,7 @@ def test_a_page_that_fills_the_buffer_reads_as_without_us(start, sapi):
 
 
 def test_a_trace_larger_than_the_queue_arrives_whole(start):
-    site = start(ini=ini(buffer_size="100G", max_string_length="1M"))
+    site = start(ini=ini(buffer_size="4G", max_string_length="1M"))
     site.daemon.stop()
     site.daemon.options = []
     site.daemon.start()

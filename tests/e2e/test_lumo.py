@@ -1,6 +1,7 @@
 """The inspector without plugins: who is admitted, and what is reported of an admitted request."""
 
 import base64
+import json
 import re
 import stat
 import struct
@@ -10,7 +11,7 @@ import urllib.parse
 import pytest
 from awkward import ENGINES
 from cryptography.hazmat.primitives.asymmetric.ed25519 import Ed25519PrivateKey
-from harness import Site, plain
+from harness import SERVERS, Site, plain
 
 LIFE = ["PhpService/RequestStart", "PhpService/RequestEnd"]
 MIB = 1 << 20
@@ -177,6 +178,36 @@ def test_settings_limit_what_is_collected(site, setting, error_frames, exception
     assert first == [error_frames, exception_frames]
     assert ("body" in report.one("rshutdown_data")["response"]) == has_body
 
+
+# Each page sets its headers in its own way; what it prints once they have gone out is the truth.
+HEADERS = {
+    "spaces around a value": "header('X-A:   value-a  '); header('X-B:b'); header('X-C:');",
+    "replaced, added and removed": """header('X-A: 1'); header('X-A: 2'); header('X-B: 1'); header('X-B: 2', false);
+        header('X-C: 1'); header_remove('X-C');""",
+    "the engine's own removed": "header_remove('X-Powered-By'); header('Content-Type: text/plain');",
+    "a cookie and a session": """setcookie('a', 'b'); session_save_path(sys_get_temp_dir()); session_start();
+        header_remove('Cache-Control');""",
+    "none but the engine's": "",
+    "the page's output buffered": "ob_start(); header('X-A: 1'); echo 'x'; header('X-A: 2'); ob_end_clean();",
+}
+
+
+def lowered(headers):
+    return [[name.lower(), value] for name, value in headers]
+
+
+@pytest.mark.parametrize("sapi", SERVERS)
+def test_response_headers_are_reported_as_they_went_out(start, sapi):
+    site = start(sapi, inspector=True)
+    for name, code in HEADERS.items():
+        page = site.inspect(code + " echo ' '; flush(); echo json_encode(headers_list());")
+        sent = [[part.strip() for part in line.split(":", 1)] for line in json.loads(page.text)]
+        reported = [[element["name"], element["value"]["string_value"]]
+                    for element in page.report.one("rshutdown_data")["response"]["headers"]["elements"]]
+        assert reported == sent, name
+        assert any(header == "X-Powered-By" for header, _ in sent) == ("X-Powered-By" not in code), name
+        # Web servers add their own, and may spell a name otherwise.
+        assert [header for header in lowered(page.headers) if header in lowered(sent)] == lowered(sent), name
 
 @pytest.mark.parametrize("sapi", ["fpm", "apache", "builtin"])
 def test_request_and_response_are_copied_also_after_a_restart(start, sapi):

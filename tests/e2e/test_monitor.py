@@ -82,6 +82,34 @@ def test_function_rules(start, engine):
     assert [call(event)[1] for event in hot.report.all("slow_function_exec")] == [[f"n{i}"] for i in range(50)]
 
 
+# Pages that reset PHP's peak in their own ways. Each notes the peak before every reset, and the request's peak
+# is the highest of those and of the peak at its end.
+PEAKS = {
+    "no reset": "big(20);",
+    "a reset after the high": "big(20); noted(); memory_reset_peak_usage();",
+    "the high after a reset": "noted(); memory_reset_peak_usage(); big(20);",
+    "a lower high between resets": "big(20); noted(); memory_reset_peak_usage(); big(12); noted(); memory_reset_peak_usage();",
+    "resets in a hot loop": "for ($i = 1; $i <= 60; $i++) { big($i % 30); noted(); memory_reset_peak_usage(); }",
+    "resets through callables": """big(20); noted(); call_user_func('memory_reset_peak_usage');
+        big(15); noted(); $reset = memory_reset_peak_usage(...); $reset();
+        big(12); noted(); $name = 'memory_reset_peak_usage'; $name();""",
+    "a small page": "big(2); noted(); memory_reset_peak_usage();",
+}
+
+
+@pytest.mark.skipif(SANITIZED, reason="PHP's allocator, which keeps the peak, is off under the sanitizers")
+@pytest.mark.parametrize("engine", ENGINES)
+def test_the_peak_of_a_request_outlasts_its_resets(start, engine):
+    site = start(ini=ENGINES[engine], inspector=True, config=monitoring(rule("request-high-mem-usage", threshold=10240)))
+    for name, code in PEAKS.items():
+        page = site.inspect("""function big($mib) { $text = str_repeat('x', $mib << 20); return strlen($text); }
+            function noted() { global $highest; $highest = max($highest, memory_get_peak_usage()); }
+            $highest = 0; """ + code + " noted(); echo $highest;")
+        highest, events = int(page.text), page.report.all("high_memory_usage")
+        assert page.report.one("rshutdown_data")["memory"]["peak"] == highest, name
+        assert events == ([{"peak": highest}] if highest > 10 << 20 else []), name
+
+
 def test_custom_events(start):
     traced = {"actions": [{"action_id": 1, "action_type": "codetrace"}]}
     site = start(ini={"orvane.codetracing.enable": 0, "orvane.log_verbosity_level": 4},

@@ -32,7 +32,9 @@ class Response:
         head, separator, body = output.partition(b"\r\n\r\n")
         if not separator:
             raise ConnectionError(f"no response from PHP: {output!r}")
-        headers = [tuple(line.split(": ", 1)) for line in head.decode("latin-1").split("\r\n")]
+        # As a client reads them: the value without the white space around it.
+        headers = [(name, value.strip(" \t")) for name, _, value in
+                   (line.partition(":") for line in head.decode("latin-1").split("\r\n"))]
         status = next((int(value[:3]) for key, value in headers if key == "Status"), 200)
         return cls(status, [header for header in headers if header[0] != "Status"], body)
 

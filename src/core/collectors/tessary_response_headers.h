@@ -1,5 +1,5 @@
-// Every header line that is set from the moment the collector is made, also those later replaced or removed.
-// Request thread only.
+// The response's header lines: every one that is set, also those later replaced or removed, for the last
+// value of a name; and those that went out, for the report. Request thread only.
 #pragma once
 
 #include <functional>
@@ -28,20 +28,24 @@ class ResponseHeaders {
   std::optional<std::string_view> get_value(std::string_view name) const;
   void add_changed_cb(std::string_view name, Callback callback);
 
+  // As the client got them, or would get them now when none have gone out yet.
   void to_protobuf(pb::YentArray& message) const;
 
  private:
-  // As written, on either side of the colon.
+  // Trimmed on either side of the colon, as the client reads them.
   struct Line {
     std::string name;
     std::string value;
 
+    static std::optional<Line> parse(std::string_view line);
     bool is_named(std::string_view wanted) const;
   };
 
+  static std::vector<Line> lines_of(const zend_llist& headers);
   void update(std::string_view line);
 
   std::vector<Line> lines_;
+  std::optional<std::vector<Line>> sent_;
   std::vector<std::pair<std::string, Callback>> callbacks_;
 };
 
