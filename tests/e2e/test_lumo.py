@@ -139,6 +139,7 @@ HOOKED = r"""function ran($name) { $GLOBALS['runs'][$name] = ($GLOBALS['runs'][$
         public int $v { get { ran(__METHOD__); return 7; } }
         public int $w = 0 { set { ran(__METHOD__); $this->w = $value; } }
         public int $twice { get { ran(__METHOD__); return $this->v + $this->v; } }
+        public array $list = [] { &get { ran(__METHOD__); return $this->list; } }
         function sum() { $sum = 0; for ($i = 0; $i < 5; $i++) $sum += $this->v; return $sum; }
     }
     class K extends H {}
@@ -152,6 +153,8 @@ HOOK_READS = {
     "two places": "$h = new H; for ($i = 0; $i < 3; $i++) { $h->v; $h->v; }",
     "$this in a method": "(new H)->sum(); (new H)->sum();",
     "in a function": "for ($i = 0; $i < 5; $i++) read(new H);",
+    "by a variable name": "$h = new H; $name = 'v'; for ($i = 0; $i < 5; $i++) $h->$name;",
+    "by reference": "$h = new H; for ($i = 0; $i < 5; $i++) $h->list;",
     "isset and ??": "$h = new H; for ($i = 0; $i < 3; $i++) { isset($h->v); $h->v ?? 0; }",
     "argument of a dynamic call": "$f = 'intval'; $h = new H; for ($i = 0; $i < 5; $i++) $f($h->v);",
     "set hook": "$h = new H; for ($i = 0; $i < 5; $i++) $h->w = $i;",
