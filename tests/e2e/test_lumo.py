@@ -1,6 +1,7 @@
 """The inspector without plugins: who is admitted, and what is reported of an admitted request."""
 
 import base64
+import collections
 import json
 import re
 import stat
@@ -12,6 +13,7 @@ import pytest
 from awkward import ENGINES
 from cryptography.hazmat.primitives.asymmetric.ed25519 import Ed25519PrivateKey
 from harness import SERVERS, Site, plain
+from harness.rules import monitoring, rule
 
 LIFE = ["PhpService/RequestStart", "PhpService/RequestEnd"]
 MIB = 1 << 20
@@ -129,6 +131,56 @@ def test_calls_are_counted_and_their_times_add_up(start, engine):
     places = {f["full_name"]: f.get("location") for f in report.one("functions")["functions"]}
     assert (places["down"], places["usleep"]) == ({"file": f"{site.root}{script}", "line": 1, "end_line": 3}, None)
     assert list(functions(site.inspect("").report)) == ["{main}"]
+
+
+# Each hook counts its own runs under the name by which the engine knows it.
+HOOKED = r"""function ran($name) { $GLOBALS['runs'][$name] = ($GLOBALS['runs'][$name] ?? 0) + 1; }
+    class H {
+        public int $v { get { ran(__METHOD__); return 7; } }
+        public int $w = 0 { set { ran(__METHOD__); $this->w = $value; } }
+        public int $twice { get { ran(__METHOD__); return $this->v + $this->v; } }
+        public array $list = [] { &get { ran(__METHOD__); return $this->list; } }
+        function sum() { $sum = 0; for ($i = 0; $i < 5; $i++) $sum += $this->v; return $sum; }
+    }
+    class K extends H {}
+    class O extends H { public int $v { get { ran(__METHOD__); return parent::$v::get() + 1; } } }
+    trait T { public int $t { get { ran(__CLASS__ . '::$t::get'); return 1; } } }
+    class U { use T; }
+    function read(H $h) { return $h->v; }
+    """
+HOOK_READS = {
+    "one place": "$h = new H; for ($i = 0; $i < 5; $i++) $h->v;",
+    "two places": "$h = new H; for ($i = 0; $i < 3; $i++) { $h->v; $h->v; }",
+    "$this in a method": "(new H)->sum(); (new H)->sum();",
+    "in a function": "for ($i = 0; $i < 5; $i++) read(new H);",
+    "by a variable name": "$h = new H; $name = 'v'; for ($i = 0; $i < 5; $i++) $h->$name;",
+    "by reference": "$h = new H; for ($i = 0; $i < 5; $i++) $h->list;",
+    "isset and ??": "$h = new H; for ($i = 0; $i < 3; $i++) { isset($h->v); $h->v ?? 0; }",
+    "argument of a dynamic call": "$f = 'intval'; $h = new H; for ($i = 0; $i < 5; $i++) $f($h->v);",
+    "set hook": "$h = new H; for ($i = 0; $i < 5; $i++) $h->w = $i;",
+    "hook in a hook": "$h = new H; for ($i = 0; $i < 3; $i++) $h->twice;",
+    "inherited, classes taking turns": "foreach ([new H, new K, new K, new H, new K, new K] as $h) $h->v;",
+    "overridden, with the parent's": "$o = new O; for ($i = 0; $i < 4; $i++) $o->v;",
+    "from a trait": "$u = new U; for ($i = 0; $i < 5; $i++) $u->t;",
+}
+HOOK_ENGINES = ENGINES | {"function jit": ENGINES["jit"] | {"opcache.jit": "function"}}
+
+
+@pytest.mark.parametrize("engine", HOOK_ENGINES)
+def test_every_run_of_a_property_hook_is_seen(start, engine):
+    tracing = {"orvane.codetracing.enable_request": 1, "orvane.codetracing.max_freq": 0}
+    slow = monitoring(rule("function-slow-exec", "slow", r".*::\$.*", threshold=0))
+    site = start(inspector=True, ini=HOOK_ENGINES[engine] | tracing, config=slow)
+    for case, code in HOOK_READS.items():
+        for _ in range(2):
+            page = site.run(HOOKED + code + "\necho json_encode($runs);", "dump_data=1", **site.inspected)
+            runs = json.loads(page.text)
+            counted = {name: stats[0] for name, stats in functions(page.report).items() if "::$" in name}
+            traced = collections.Counter(f"{r['function']['class']['name']}::{r['function']['name']}"
+                                         for r in page.report.trace
+                                         if r["type"] == "METHOD_CALL" and r["function"]["name"].startswith("$"))
+            fired = collections.Counter(e["function"]["name"] for e in page.report.all("slow_function_exec"))
+            assert (counted, dict(traced), dict(fired)) == (runs, runs, runs), case
 
 
 TROUBLE = """function inner() { @trigger_error('soft', E_USER_NOTICE); throw new LogicException("bad \\xff", 7); }

@@ -38,6 +38,32 @@ void run(const std::vector<CallCallback>& callbacks, PhpFrame& frame) {
   for (const CallCallback& callback : callbacks) callback(frame, *frame.function);
 }
 
+bool is_property_get(const zend_function& function) {
+  const zend_property_info* property = function.common.prop_info;
+  return property && property->hooks && property->hooks[ZEND_PROPERTY_HOOK_GET] == &function;
+}
+
+// Once a get hook has run for a read, the engine marks the place of the read so that its next runs from there
+// skip the observer: their counts and times would be lost. A place whose cached class is dropped misses the
+// mark and reads the property again through the call that the observer sees. The read and its result stay the
+// same; only the lookup is not saved. The caller's current opline may be stale under the JIT, so the place is
+// changed only where it is a read of this very hook.
+void keep_reads_observed(const zend_execute_data& hook) {
+  const zend_execute_data* caller = hook.prev_execute_data;
+  if (!caller || !caller->func || !ZEND_USER_CODE(caller->func->type) || !caller->run_time_cache) return;
+  const zend_op_array& code = caller->func->op_array;
+  const zend_op* opline = caller->opline;
+  if (!opline || opline < code.opcodes || opline >= code.opcodes + code.last) return;
+  if (opline->opcode != ZEND_FETCH_OBJ_R && opline->opcode != ZEND_FETCH_OBJ_FUNC_ARG) return;
+  if (opline->op2_type != IS_CONST) return;
+  void** place = reinterpret_cast<void**>(reinterpret_cast<char*>(caller->run_time_cache) +
+                                          (opline->extended_value & ~ZEND_FETCH_REF));
+  const auto* property = static_cast<const zend_property_info*>(place[2]);
+  if (place[0] && property && property->hooks && property->hooks[ZEND_PROPERTY_HOOK_GET] == hook.func) {
+    place[0] = nullptr;
+  }
+}
+
 }  // namespace
 
 void ExecHandler::minit() {
@@ -175,7 +201,10 @@ bool ExecHandler::observer_fcall_init(zend_execute_data* call) {
 
 PhpFunction& ExecHandler::planned_record(const zend_function& function) {
   PhpFunction& record = functions_.find(function);
-  if (record.plan.request != request_) make_plan(record);
+  if (record.plan.request != request_) {
+    make_plan(record);
+    record.plan.property_get = record.plan.watched && !record.is_internal() && is_property_get(function);
+  }
   if (may_cache(function)) cached_record(function) = &record;
   return record;
 }
@@ -232,8 +261,11 @@ void ExecHandler::observer_end(zend_execute_data* call, zval* return_value) {
 }
 
 [[gnu::always_inline]] inline void ExecHandler::enter(zend_execute_data& call, PhpFunction& function) {
-  PhpFrame& frame = stack_.push(call, function);
   const PhpFunction::Plan& plan = function.plan;
+  if (plan.property_get) [[unlikely]] {
+    keep_reads_observed(call);
+  }
+  PhpFrame& frame = stack_.push(call, function);
   run(subscriptions(function).enter, plan.enter, frame);
   if (plan.named) run(plan.named->enter, frame);
   ++function.stats.calls;

@@ -67,6 +67,8 @@ class PhpFunction : public PhpResourceStorage {
     FeatureSet leave = 0;
     bool timed = false;
     bool watched = false;
+    // A property's get hook, which the engine learns to call past the observer.
+    bool property_get = false;
   };
 
   // `key.filename` must outlive the record and be followed by a NUL.
