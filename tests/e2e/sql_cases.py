@@ -446,8 +446,8 @@ CASES = {
         """, """
         2/- SELECT -: SELECT 1
         -/- SELECT -: SELECT 2
-        1/- SELECT -: SELECT 4
         4/- SELECT -: SELECT 3 ?? ~
+        1/- SELECT -: SELECT 4
         """, {}, ["1 SQLITE sqlite3:", "2 PDO sqlite::memory:", f"4 {PG}"]),
 
     "pgsql table functions": Case("""
