@@ -170,7 +170,7 @@ CASES = {
         1/- DROP -: DROP TABLE missing !! Unknown table 'shop.missing'
         1/- OTHER 0: DO 1
         1/- OTHER 0: DO ''
-        1/- OTHER 0: DELETE FROM t; SELECT 1
+        1/- OTHER 0: DELETE FROM t; SELECT 1 ??
         """, {1: 4}, [f"1 {MY}"]),
 
     "mysqli procedural": Case("""
