@@ -170,7 +170,7 @@ CASES = {
         1/- DROP -: DROP TABLE missing !! Unknown table 'shop.missing'
         1/- OTHER 0: DO 1
         1/- OTHER 0: DO ''
-        1/- OTHER 0: DELETE FROM t; SELECT 1
+        1/- OTHER 0: DELETE FROM t; SELECT 1 ??
         """, {1: 4}, [f"1 {MY}"]),
 
     "mysqli procedural": Case("""
@@ -446,8 +446,8 @@ CASES = {
         """, """
         2/- SELECT -: SELECT 1
         -/- SELECT -: SELECT 2
-        1/- SELECT -: SELECT 4
         4/- SELECT -: SELECT 3 ?? ~
+        1/- SELECT -: SELECT 4
         """, {}, ["1 SQLITE sqlite3:", "2 PDO sqlite::memory:", f"4 {PG}"]),
 
     "pgsql table functions": Case("""

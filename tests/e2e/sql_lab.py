@@ -80,7 +80,7 @@ def assert_statements(report, statements):
     for index, (line, wanted) in enumerate(zip(lines, expected)):
         if wanted.endswith("...") and line.startswith(wanted[:-3]):
             lines[index] = wanted
-    assert lines == expected
+    assert lines == expected, "\n".join(lines)
 
 
 def check_report(page, case):

@@ -300,6 +300,121 @@ CASES = {
         2/- SELECT -: SELECT 1 !! MySQL server has gone away
         """),
 
+    # A later result of a statement may still fail it, and an asynchronous one has its outcome when it is reaped;
+    # one whose outcome the page never got is unknown. The procedure returns a row and then reads a missing table.
+    "mysqli outcomes that come after the call": MyCase("""
+        mysqli_report(MYSQLI_REPORT_OFF);
+        $db = my();
+        $db->query('CREATE OR REPLACE PROCEDURE p() BEGIN SELECT 1; SELECT x FROM missing; END');
+        $db->query('CREATE OR REPLACE PROCEDURE q() DO 1');
+        $db->query('CALL p()')->free();
+        var_dump($db->next_result(), $db->errno);
+        $call = $db->prepare('CALL p()');
+        $call->execute();
+        $call->get_result()->free();
+        var_dump($call->next_result(), $call->errno);
+        $db->query('CALL q()');
+        $db->multi_query('SELECT 1; SELECT 2');
+        do { if ($result = $db->store_result()) $result->free(); } while ($db->next_result());
+        $db->query('SELECT * FROM missing', MYSQLI_ASYNC);
+        var_dump($db->reap_async_query(), $db->errno);
+        $db->query('UPDATE missing SET a = 1', MYSQLI_ASYNC | MYSQLI_USE_RESULT);
+        $links = $errors = $rejects = [$db];
+        var_dump(mysqli_poll($links, $errors, $rejects, 5));
+        var_dump(mysqli_reap_async_query($db), mysqli_errno($db));
+        mysqli_query($db, 'SELECT 3', MYSQLI_ASYNC);
+        var_dump(mysqli_reap_async_query($db)->fetch_all());
+        $db->query('CALL p()', MYSQLI_ASYNC);
+        $db->reap_async_query()->free();
+        var_dump($db->next_result(), $db->errno);
+        mysqli_report(MYSQLI_REPORT_ERROR | MYSQLI_REPORT_STRICT);
+        $db->query('CALL p()')->free();
+        attempt(fn () => $db->next_result());
+        $call->execute();
+        $call->get_result()->free();
+        attempt(fn () => $call->next_result());
+        $db->query('SELECT x FROM missing', MYSQLI_ASYNC);
+        attempt(fn () => $db->reap_async_query());
+        $db->query('CALL p()')->free();
+        attempt(fn () => $db->query('SELECT 4'));
+        attempt(fn () => var_dump($db->next_result()));
+        my()->query('CALL p()');
+        $db->query('SELECT 5', MYSQLI_ASYNC);
+        attempt(fn () => $db->query('SELECT 6', MYSQLI_ASYNC));
+        """, """
+        1/- CREATE 0: CREATE OR REPLACE PROCEDURE p() BEGIN SELECT 1; SELECT x FROM missing; END
+        1/- CREATE 0: CREATE OR REPLACE PROCEDURE q() DO 1
+        1/- CALL 1: CALL p() !! Table 'shop.missing' doesn't exist
+        1/- CALL -: CALL p() !! Table 'shop.missing' doesn't exist
+        1/- CALL 0: CALL q()
+        1/- OTHER -: SELECT 1; SELECT 2
+        1/- SELECT -: SELECT * FROM missing !! Table 'shop.missing' doesn't exist ~
+        1/- UPDATE -: UPDATE missing SET a = 1 !! Table 'shop.missing' doesn't exist ~
+        1/- SELECT 1: SELECT 3 ~
+        1/- CALL 1: CALL p() !! Table 'shop.missing' doesn't exist ~
+        1/- CALL 1: CALL p() !! Table 'shop.missing' doesn't exist
+        1/- CALL -: CALL p() !! Table 'shop.missing' doesn't exist
+        1/- SELECT -: SELECT x FROM missing !! Table 'shop.missing' doesn't exist ~
+        1/- CALL 1: CALL p() !! Table 'shop.missing' doesn't exist
+        1/- SELECT -: SELECT 4 !! Commands out of sync; you can't run this command now
+        -/- CALL 1: CALL p() ??
+        1/- SELECT -: SELECT 5 ?? ~
+        1/- SELECT -: SELECT 6 !! Commands out of sync; you can't run this command now ~
+        """, output="""bool(false)
+int(1146)
+bool(false)
+int(1146)
+bool(false)
+int(1146)
+int(1)
+bool(false)
+int(1146)
+"""),
+
+    # The same through PDO, emulating prepares and not; it drains what the page leaves unread.
+    "pdo_mysql outcomes that come after the call": MyCase("""
+        $pdo = """ + PDO_MY + """, options: [PDO::ATTR_ERRMODE => PDO::ERRMODE_SILENT]);
+        $pdo->exec('CREATE OR REPLACE PROCEDURE p() BEGIN SELECT 1; SELECT x FROM missing; END');
+        foreach ([true, false] as $emulated) {
+            $pdo->setAttribute(PDO::ATTR_EMULATE_PREPARES, $emulated);
+            $rows = $pdo->query('CALL p()');
+            var_dump($rows->fetchAll(), $rows->nextRowset(), $rows->errorInfo()[1]);
+        }
+        $pdo->setAttribute(PDO::ATTR_EMULATE_PREPARES, true);
+        $rows = $pdo->query('SELECT 1; SELECT x FROM missing');
+        var_dump($rows->nextRowset(), $rows->errorInfo()[1]);
+        $rows = $pdo->query('SELECT 1; SELECT 2; DO 3');
+        while ($rows->nextRowset());
+        $pdo->setAttribute(PDO::ATTR_ERRMODE, PDO::ERRMODE_EXCEPTION);
+        foreach ([true, false] as $emulated) {
+            $pdo->setAttribute(PDO::ATTR_EMULATE_PREPARES, $emulated);
+            $rows = $pdo->query('CALL p()');
+            attempt(fn () => $rows->nextRowset());
+        }
+        $pdo->setAttribute(PDO::ATTR_EMULATE_PREPARES, true);
+        $rows = $pdo->query('SELECT 1; SELECT x FROM missing');
+        attempt(fn () => $rows->nextRowset());
+        $rows = $pdo->query('CALL p()');
+        $rows = null;
+        $pdo->query('SELECT 4');
+        $call = $pdo->prepare('CALL p()');
+        $call->execute();
+        """, """
+        1/- CREATE 0: CREATE OR REPLACE PROCEDURE p() BEGIN SELECT 1; SELECT x FROM missing; END
+        1/- CALL 1: CALL p() !! SQLSTATE[42S02] [1146] Table 'shop.missing' doesn't exist
+        1/- CALL 1: CALL p() !! SQLSTATE[42S02] [1146] Table 'shop.missing' doesn't exist
+        1/- SELECT 1: SELECT 1; SELECT x FROM missing !! SQLSTATE[42S02] [1146] Table 'shop.missing' doesn't exist
+        1/- SELECT 1: SELECT 1; SELECT 2; DO 3
+        1/- CALL 1: CALL p() !! SQLSTATE[42S02] [1146] Table 'shop.missing' doesn't exist
+        1/- CALL 1: CALL p() !! SQLSTATE[42S02] [1146] Table 'shop.missing' doesn't exist
+        1/- SELECT 1: SELECT 1; SELECT x FROM missing !! SQLSTATE[42S02] [1146] Table 'shop.missing' doesn't exist
+        1/- CALL 1: CALL p() ??
+        1/- SELECT 1: SELECT 4
+        1/- CALL 1: CALL p() ??
+        """, output="""bool(false)
+int(1146)
+"""),
+
     "mysqli savepoints": Case("""
         $db = my();
         $db->query('CREATE TEMPORARY TABLE t (a INT)');
@@ -367,7 +482,7 @@ def test_mysql(lab, name):
 
     # Only a statement that failed before anything was sent is missing from the server's log.
     never_sent = [query["text"] for query in report["queries"]
-                  if re.search("once only|server has gone away", query.get("error", {}).get("message", ""))]
+                  if re.search("once only|server has gone away|out of sync", query.get("error", {}).get("message", ""))]
     assert unmatched(queries(page), page.received[MariaDB]) == never_sent
     assert getattr(case, "output", "") in page.text
     assert lab.site.log("ERROR", "WARNING") == []

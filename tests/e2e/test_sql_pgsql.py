@@ -241,6 +241,26 @@ CASES = {
             "SELECT count(*) FROM t",
         ], {1: 3}, "3"),
 
+    # Reported in the order of sending, and unknown when its connection goes before it is fetched. Connections
+    # that the page let go of leave the report.
+    "sent statements keep their place": Case("""
+        function connect() { return pg_connect('host=' . PG_HOST . ' user=app dbname=postgres', PGSQL_CONNECT_FORCE_NEW); }
+        function lost() { pg_send_query(connect(), 'SELECT 3'); }
+        $db = pg();
+        pg_send_query($db, 'SELECT 1');
+        pg_query(connect(), 'SELECT 2');
+        echo pg_fetch_result(pg_get_result($db), 0, 0);
+        lost();
+        // Which replaces the one that lost() opened as the default connection.
+        connect();
+        pg_query($db, 'SELECT 4');
+        """, """
+        1/- SELECT 1: SELECT 1 ~
+        -/- SELECT 1: SELECT 2
+        -/- SELECT -: SELECT 3 ?? ~
+        1/- SELECT 1: SELECT 4
+        """, ["SELECT 1", "SELECT 2", "SELECT 3", "SELECT 4"], output="1"),
+
     "copies": Case(r"""
         $db = pg();
         pg_query($db, 'CREATE TEMPORARY TABLE t (a INT, b TEXT)');

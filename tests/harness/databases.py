@@ -65,7 +65,7 @@ class _Log:
 
 
 class MariaDB(_Log, _Server):
-    """Has the database "shop" behind `socket`. `received` gives each command of its general log as
+    """Has the database "shop" behind `socket`, and can store procedures. `received` gives each command of its general log as
     (connection, command, argument): ("7", "Execute", "SELECT 1, 'x'")."""
 
     _ENTRY = re.compile(r"^(?:\d{6} [ \d]\d:\d\d:\d\d|)\t\s*(\d+) ([A-Z][a-z]*(?: [A-Za-z]+)?)\t(.*)$")
@@ -81,7 +81,12 @@ class MariaDB(_Log, _Server):
     def prepare(self, options):
         self.socket = self.directory / "socket"
         subprocess.run(["mkdir", "-p", "data/shop"], check=True, **options)
+        # Of the system's tables, only the one that stored procedures need.
+        with open("/usr/share/mysql/mysql_system_tables.sql") as tables:
+            procedures = next(line for line in tables if line.startswith("CREATE TABLE IF NOT EXISTS proc "))
+        (self.directory / "init.sql").write_text("CREATE DATABASE IF NOT EXISTS mysql;\nUSE mysql;\n" + procedures)
         return ["/usr/sbin/mariadbd", "--no-defaults", f"--datadir={self.directory}/data", f"--socket={self.socket}",
+                f"--init-file={self.directory}/init.sql",
                 f"--tmpdir={self.directory}", "--skip-networking", "--skip-grant-tables", "--innodb-use-native-aio=0",
                 "--innodb-buffer-pool-size=16M", "--innodb-log-file-size=4M", "--innodb-flush-method=nosync",
                 "--innodb-flush-log-at-trx-commit=0", "--innodb-stats-persistent=0",

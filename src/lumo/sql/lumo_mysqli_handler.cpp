@@ -10,11 +10,14 @@ namespace {
 
 using enum StatementType;
 
+// The extension's MYSQLI_ASYNC.
+constexpr zend_long kAsync = 8;
+
 struct MysqliConnection : Connection {
   MysqliConnection() { mysql = true; }
 
-  // Whose later results may still fail, until another statement runs on the connection.
-  Statement* multi_query = nullptr;
+  // A statement was sent without waiting, and its outcome is not reaped yet.
+  bool awaiting_reap = false;
 };
 
 enum class Rows : uint8_t { Unknown, Read };
@@ -71,8 +74,12 @@ class MysqliHandler final : public Handler {
         {"mysqli::multi_query", MAY_BE_BOOL, &H::on_query<true>},
         {"mysqli_multi_query", MAY_BE_BOOL, &H::on_query<true>, "$mysql"},
 
-        {"mysqli::next_result", MAY_BE_BOOL, &H::on_next_result},
-        {"mysqli_next_result", MAY_BE_BOOL, &H::on_next_result, "$mysql"},
+        {"mysqli::reap_async_query", kOutcome, &H::on_reap},
+        {"mysqli_reap_async_query", kOutcome, &H::on_reap, "$mysql"},
+        {"mysqli::next_result", MAY_BE_BOOL, &H::on_next_result<false>},
+        {"mysqli_next_result", MAY_BE_BOOL, &H::on_next_result<false>, "$mysql"},
+        {"mysqli_stmt::next_result", MAY_BE_BOOL, &H::on_next_result<true>},
+        {"mysqli_stmt_next_result", MAY_BE_BOOL, &H::on_next_result<true>, "$statement"},
 
         {"mysqli::autocommit", MAY_BE_TRUE, &H::on_autocommit},
         {"mysqli_autocommit", MAY_BE_TRUE, &H::on_autocommit, "$mysql"},
@@ -127,15 +134,19 @@ class MysqliHandler final : public Handler {
                               integer_of(read_property(call.subject(), "errno").get()) == 0);
   }
 
-  // Without a connection, when the script let go of it before the statement ran. Returns the statement's
-  // place in the report, if it has one.
-  Statement* finish(const Call& call, MysqliConnection* connection, Statement&& made, Rows rows) {
-    if (settle(made, succeeded(call, connection), call.subject()) && rows == Rows::Read) {
+  bool settle_call(const Call& call, MysqliConnection* connection, Statement& made, Rows rows) const {
+    if (!settle(made, succeeded(call, connection), call.subject())) return false;
+    if (rows == Rows::Read) {
       made.set_affected_rows(
           integer_of(read_property(call.subject(), "affected_rows").get()).value_or(kUnknownRows));
     }
-    if (connection) connection->multi_query = nullptr;
-    return finalize_query(std::move(made));
+    return true;
+  }
+
+  // Without a connection, when the script let go of it before the statement ran.
+  void finish(const Call& call, MysqliConnection* connection, Statement&& made, Rows rows) {
+    settle_call(call, connection, made, rows);
+    finalize_or_hold(std::move(made));
   }
 
   void on_construct(const Call& call) {
@@ -166,19 +177,42 @@ class MysqliHandler final : public Handler {
     // Only execute_query has an array there.
     Statement made = query(call, connection, *sql, array_of(call.arg(1)));
     if (kSeveral) made.type = OTHER;
-    Statement* reported = finish(call, connection.get(), std::move(made), Rows::Read);
-    if (kSeveral && reported && reported->succeeded()) connection->multi_query = reported;
+    // Only query has a mode there.
+    made.async = !kSeveral && (integer_of(call.arg(1)).value_or(0) & kAsync) != 0;
+    if (!made.async || !succeeded(call, connection.get())) {
+      return finish(call, connection.get(), std::move(made), Rows::Read);
+    }
+    made.status = QueryStatus::SUCCESS;
+    close_held(*connection);
+    connection->awaiting_reap = true;
+    hold(std::move(made));
   }
 
-  // The statements of a multi-query after the first fail only here, and end it: what the page sees, that one
-  // of them failed, is what the report says of the whole text.
-  void on_next_result(const Call& call) {
+  // The outcome of what was sent without waiting, or its first part.
+  void on_reap(const Call& call) {
     const auto connection = queries.tracker.find<MysqliConnection>(call.subject());
-    if (!connection || !connection->multi_query || !call.failed()) return;
-    if (integer_of(read_property(call.subject(), "errno").get()).value_or(0) == 0) return;
-    Statement& failed = *std::exchange(connection->multi_query, nullptr);
-    failed.status = QueryStatus::ERROR;
-    failed.error = get_error_message(call.subject());
+    Statement* sent = connection && connection->awaiting_reap ? oldest_held(*connection) : nullptr;
+    if (!sent) return;
+    connection->awaiting_reap = false;
+    sent->duration += call.duration();
+    if (!settle_call(call, connection.get(), *sent, Rows::Read) || !has_more_results(*connection)) {
+      release_held(*connection);
+    }
+  }
+
+  // What the page sees of a multi-query's or a procedure's later results, that one of them failed, is what
+  // the report says of the whole statement.
+  template <bool kPrepared>
+  void on_next_result(const Call& call) {
+    std::shared_ptr<MysqliConnection> connection;
+    if (!kPrepared) {
+      connection = queries.tracker.find<MysqliConnection>(call.subject());
+    } else if (const auto prepared = prepared_of(call.subject())) {
+      connection = std::static_pointer_cast<MysqliConnection>(prepared->connection.lock());
+    }
+    if (!connection || connection->awaiting_reap || !oldest_held(*connection)) return;
+    const bool error = call.failed() && integer_of(read_property(call.subject(), "errno").get()).value_or(0);
+    settle_later_result(call, *connection, error ? get_error_message(call.subject()) : "");
   }
 
   // Savepoints stay inside the transaction.

@@ -154,6 +154,7 @@ class PdoHandler final : public Handler {
         {"PDOStatement::bindParam", MAY_BE_TRUE, &H::on_bind},
         {"PDOStatement::execute", kBefore, &H::on_enter_execute},
         {"PDOStatement::execute", MAY_BE_BOOL, &H::on_execute},
+        {"PDOStatement::nextRowset", MAY_BE_BOOL, &H::on_next_rowset},
         {"Pdo\\Pgsql::copyFromArray", MAY_BE_BOOL, &H::on_copy<Copy::FROM, 2>},
         {"Pdo\\Pgsql::copyFromFile", MAY_BE_BOOL, &H::on_copy<Copy::FROM, 2>},
         {"Pdo\\Pgsql::copyToArray", MAY_BE_FALSE | MAY_BE_ARRAY, &H::on_copy<Copy::TO, 1>},
@@ -298,7 +299,7 @@ class PdoHandler final : public Handler {
         knows_rows(connection->kind, made.type, result && result->column_count > 0)) {
       made.set_affected_rows(count ? *count : get_affected_rows(call.result()));
     }
-    finalize_query(std::move(made));
+    finalize_or_hold(std::move(made));
   }
 
   // SQLite answers the changes of the last statement that made any, whatever ran since, and those of one that
@@ -341,7 +342,20 @@ class PdoHandler final : public Handler {
         knows_rows(driver_of(*prepared), made.type, !statement || statement->column_count > 0)) {
       made.set_affected_rows(get_affected_rows(call.subject()));
     }
-    finalize_query(std::move(made));
+    finalize_or_hold(std::move(made));
+  }
+
+  // What the page sees of the later results of a procedure or a text of several, that one of them failed, is
+  // what the report says of the whole statement.
+  void on_next_rowset(const Call& call) {
+    const pdo_stmt_t* statement = pdo_statement_of(call.subject());
+    if (!statement || !statement->database_object_handle) return;
+    zval owner;
+    ZVAL_OBJ(&owner, statement->database_object_handle);
+    const auto connection = queries.tracker.find<PdoConnection>(&owner);
+    if (connection && oldest_held(*connection)) {
+      settle_later_result(call, *connection, call.failed() ? get_error_message(call.subject()) : "");
+    }
   }
 };
 

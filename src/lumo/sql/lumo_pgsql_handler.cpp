@@ -1,6 +1,5 @@
 // The pgsql extension. Some of its calls may leave the connection out, and some only send a statement, whose
 // outcome pg_get_result brings later.
-#include <deque>
 #include <utility>
 
 #include "lumo/sql/lumo_pgsql_table_text.h"
@@ -31,36 +30,23 @@ constexpr std::string_view kNotRun = "Not run: an earlier statement of the same 
 enum class Mode : uint8_t { Wait, Send };
 
 struct PgsqlConnection : Connection {
-  explicit PgsqlConnection(Handler& owner) : handler(owner) {}
-
   void rshutdown() override { flush_pending_queries(); }
-
-  Statement pop_async_query() {
-    Statement oldest = std::move(async_queries.front());
-    async_queries.pop_front();
-    return oldest;
-  }
 
   // Closes the oldest statements, with their outcome unknown unless `error` says why they never ran. The
   // caller must hold the connection.
   void flush_pending_queries(size_t count = SIZE_MAX, std::string_view error = {}) {
     // The rest of a text is discarded unread: a piece of it may have failed and undone those answered.
-    if (error.empty() && count == SIZE_MAX && !async_queries.empty()) {
+    if (error.empty() && count == SIZE_MAX && !held.empty()) {
       settle_answered(QueryStatus::UNKNOWN, {});
     } else {
       answered_pieces.clear();
     }
-    for (; count > 0 && !async_queries.empty(); --count) {
-      Statement closed = pop_async_query();
-      closed.status = error.empty() ? QueryStatus::UNKNOWN : QueryStatus::ERROR;
-      closed.error = error;
-      handler.finalize_query(std::move(closed));
-    }
+    handler->close_held(*this, count, error);
   }
 
   void queue(Statement&& sent) {
     answered_pieces.clear();
-    async_queries.push_back(std::move(sent));
+    handler->hold(std::move(sent));
   }
 
   // Of a text that was sent: what a failure of a statement after it would undo. Null when the report is full.
@@ -77,10 +63,7 @@ struct PgsqlConnection : Connection {
     }
   }
 
-  Handler& handler;
   YUtils::StringMap<std::shared_ptr<Prepared>> prepared_queries;
-  // Sent and not answered yet, oldest first.
-  std::deque<Statement> async_queries;
   // Those of the text still pending that were answered, in the collector's report.
   std::vector<Statement*> answered_pieces;
   // Whether the server's transaction had failed when the running pg_insert or its kin was called.
@@ -175,18 +158,18 @@ class PgsqlHandler final : public Handler {
   // Each statement of a text that was sent has a result of its own. The server runs several as one
   // transaction: the one open on the connection, or one of their own, which a record keeps together.
   void split_pending_query(PgsqlConnection& connection) {
-    Statement whole = connection.pop_async_query();
+    Statement whole = take_held(connection);
     const std::string text = std::exchange(whole.text, {});
     std::string_view sql;
     for (size_t position = 0; !(sql = scanner.get_next_statement(text, position)).empty();) {
-      Statement& piece = connection.async_queries.emplace_back(whole);
+      Statement& piece = connection.held.emplace_back(whole);
       piece.type = scanner.type_of(sql);
       piece.text = sql;
       whole.duration = {};
     }
-    if (connection.async_queries.size() < 2 || whole.transaction) return;
+    if (connection.held.size() < 2 || whole.transaction) return;
     const auto group = queries.add_transaction();
-    for (Statement& piece : connection.async_queries) piece.transaction = group;
+    for (Statement& piece : connection.held) piece.transaction = group;
   }
 
   void on_connect(const Call& call) {
@@ -199,8 +182,7 @@ class PgsqlHandler final : public Handler {
         flags & kConnectForceNew ? nullptr : queries.tracker.find<PgsqlConnection>(call.result());
     YLOG(Debug, "{} pgsql connection with dsn {}", known ? "Re-using existing" : "Creating new", dsn);
     default_connection_ =
-        known ? known
-              : add_connection(call.result(), std::move(dsn), std::make_shared<PgsqlConnection>(*this));
+        known ? known : add_connection(call.result(), std::move(dsn), std::make_shared<PgsqlConnection>());
   }
 
   template <Mode kMode>
@@ -325,8 +307,8 @@ class PgsqlHandler final : public Handler {
 
   void on_get_result(const Call& call) {
     const Link connection = connection_of<PgsqlConnection>(call.subject());
-    if (!connection || connection->async_queries.empty()) return;
-    Statement answered = connection->pop_async_query();
+    if (!connection || connection->held.empty()) return;
+    Statement answered = take_held(*connection);
     answered.duration += call.duration();
     answered.error = call_function("pg_result_error", call.result()).asString().view();
     const bool failed = !answered.error.empty();

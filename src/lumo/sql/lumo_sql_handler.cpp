@@ -1,6 +1,9 @@
 #include "lumo/sql/lumo_sql_handler.h"
 
+#include <algorithm>
+#include <iterator>
 #include <utility>
+#include <vector>
 
 #include "lumo/sql/lumo_sql_mysql.h"
 
@@ -47,6 +50,7 @@ Statement Handler::statement(const Call& call, const std::shared_ptr<Connection>
   Statement made;
   made.connection = connection;
   made.transaction = connection ? connection->open_transaction : nullptr;
+  made.sequence = queries.next_sequence();
   made.type = type;
   made.text = std::move(text);
   made.duration = call.duration();
@@ -97,6 +101,53 @@ Statement* Handler::finalize_query(Statement&& statement) {
   }
   if (statement.transaction) statement.transaction->duration += statement.duration;
   return queries.add_statement(std::move(statement));
+}
+
+void Handler::hold(Statement&& statement) {
+  const auto connection = statement.connection.lock();
+  queries.note_held();
+  connection->held.push_back(std::move(statement));
+}
+
+Statement Handler::take_held(Connection& connection) {
+  Statement oldest = std::move(connection.held.front());
+  connection.held.erase(connection.held.begin());
+  return oldest;
+}
+
+void Handler::close_held(Connection& connection, size_t count, std::string_view error) {
+  count = std::min(count, connection.held.size());
+  std::vector<Statement> closed(std::make_move_iterator(connection.held.begin()),
+                                std::make_move_iterator(connection.held.begin() + count));
+  connection.held.erase(connection.held.begin(), connection.held.begin() + count);
+  for (Statement& statement : closed) {
+    statement.status = error.empty() ? QueryStatus::UNKNOWN : QueryStatus::ERROR;
+    statement.error = error;
+    finalize_query(std::move(statement));
+  }
+}
+
+void Handler::finalize_or_hold(Statement&& statement) {
+  const auto connection = statement.connection.lock();
+  if (connection && statement.succeeded()) {
+    close_held(*connection);
+    if (connection->mysql && has_more_results(*connection)) return hold(std::move(statement));
+  }
+  finalize_query(std::move(statement));
+}
+
+void Handler::settle_later_result(const Call& call, Connection& connection, std::string error) {
+  Statement& sent = connection.held.front();
+  sent.duration += call.duration();
+  if (!call.failed()) {
+    if (has_more_results(connection)) return;
+  } else if (!error.empty()) {
+    sent.status = QueryStatus::ERROR;
+    sent.error = std::move(error);
+  } else {
+    sent.status = QueryStatus::UNKNOWN;
+  }
+  release_held(connection);
 }
 
 void Handler::record_transaction_call(const Call& call, StatementType type, std::string_view complaint) {

@@ -46,6 +46,22 @@ class Handler {
   // answer this is.
   Statement* finalize_query(Statement&& statement);
 
+  // A statement whose outcome arrives after the call that sent it (an asynchronous send, or a later result
+  // that may still fail) is held on its connection and finalized when the outcome arrives, keeping its place
+  // in the report. The connection must be alive.
+  void hold(Statement&& statement);
+  // The oldest statement that `connection` holds; null when it holds none.
+  static Statement* oldest_held(Connection& connection) {
+    return connection.held.empty() ? nullptr : &connection.held.front();
+  }
+  // Takes the oldest out, to be finalized by the caller. There must be one.
+  static Statement take_held(Connection& connection);
+  // Finalizes the oldest, as it stands now. There must be one.
+  Statement* release_held(Connection& connection) { return finalize_query(take_held(connection)); }
+  // Finalizes the oldest `count`, with their outcome unknown, or failed with `error`. Nothing of the
+  // connection is touched once the first is finalized, which may drop the connection's last owner.
+  void close_held(Connection& connection, size_t count = SIZE_MAX, std::string_view error = {});
+
  protected:
   // For a hook that runs whatever became of the call.
   static constexpr Types kAlways = 0;
@@ -91,6 +107,7 @@ class Handler {
     connection->driver = type_;
     connection->dsn = std::move(dsn);
     connection->scanner = scanner;
+    connection->handler = this;
     queries.add_connection(connection, owner);
     return connection;
   }
@@ -143,6 +160,14 @@ class Handler {
 
   // Sets the status, and for a failure the error that `subject` holds. Returns `succeeded`.
   bool settle(Statement& statement, bool succeeded, zval* subject) const;
+  // For a settled statement of a MySQL session: held while the server still has results of it to send, else
+  // finalized. A success means that what the connection held was answered unseen, as a driver that drains
+  // the results of a statement that the script lets go of does, or never.
+  void finalize_or_hold(Statement&& statement);
+  // `call` read a later result of the oldest statement that `connection` holds, which must be a MySQL
+  // session: it failed the statement with `error`, or completed it if no more follow. A failure without an
+  // error leaves results that the page never read, and an outcome unknown.
+  void settle_later_result(const Call& call, Connection& connection, std::string error);
 
   // The bodies of hooks that are the same for several drivers.
   void record_transaction_call(const Call& call, StatementType type,

@@ -106,6 +106,11 @@ bool used_no_index(Connection& connection) {
   return status && *status & (SERVER_QUERY_NO_GOOD_INDEX_USED | SERVER_QUERY_NO_INDEX_USED);
 }
 
+bool has_more_results(Connection& connection) {
+  const auto status = server_status(connection);
+  return status && *status & SERVER_MORE_RESULTS_EXISTS;
+}
+
 void follow_sql_mode(Connection& connection) {
   if (const auto status = server_status(connection)) {
     connection.scanner =

@@ -11,6 +11,9 @@ namespace Lumo::Sql {
 // Whether the server said of the connection's last statement that it used no index, or no good one.
 bool used_no_index(Connection& connection);
 
+// Whether the server has more results of the connection's last statement to send.
+bool has_more_results(Connection& connection);
+
 // Reads the mode of the connection's last reply into its dialect. The connection must be a MySQL session.
 void follow_sql_mode(Connection& connection);
 

@@ -38,7 +38,7 @@ void Queries::rshutdown() {
   const YScopeExit finally([this] { reset(); });
   if (!request.tracing_enabled) return;
   // A copy, as finishing a statement drops connections.
-  for (const auto& connection : std::vector(connections_)) connection->rshutdown();
+  for (const auto& connection : std::vector(connections_)) close_held(*connection);
   report();
 }
 
@@ -92,10 +92,18 @@ std::shared_ptr<Backtrace> Queries::backtrace() {
 }
 
 // Only when there is something new to record: the connections that a script lets go of as it ends are still
-// reported.
+// reported. What one held is reported without it.
 void Queries::drop_abandoned_connections() {
   if (!std::exchange(any_abandoned_, false)) return;
+  for (const auto& connection : std::vector(connections_)) {
+    if (connection->abandoned) close_held(*connection);
+  }
   std::erase_if(connections_, [](const auto& connection) { return connection->abandoned; });
+}
+
+void Queries::close_held(Connection& connection) {
+  connection.rshutdown();
+  if (connection.handler) connection.handler->close_held(connection);
 }
 
 void Queries::fit(std::string& text) {
@@ -116,10 +124,18 @@ std::string Queries::encode() {
 
   std::string body = lists.SerializeAsString();
   body.reserve(body.size() + backtrace_bytes_ + text_bytes_ + statements_.size() * 2 * kShortText);
+  // In the order in which they were sent.
+  std::vector<const Statement*> sent;
+  sent.reserve(statements_.size());
+  for (const Statement& statement : statements_) sent.push_back(&statement);
+  if (any_held_) {
+    std::ranges::stable_sort(sent, {}, [](const Statement* statement) { return statement->sequence; });
+  }
   pb::SqlQuery query;
   WireWriter query_header;
   WireWriter backtrace_header;
-  for (const Statement& statement : statements_) {
+  for (const Statement* entry : sent) {
+    const Statement& statement = *entry;
     query.Clear();
     query_header.clear();
     backtrace_header.clear();

@@ -36,6 +36,10 @@ class Queries {
   std::shared_ptr<Transaction> add_transaction();
   // Its place in the report, where fetched rows can still be counted; null when the report is full.
   Statement* add_statement(Statement&& statement);
+  // For each statement made, in the order in which they are sent.
+  uint64_t next_sequence() { return next_sequence_++; }
+  // Some statement is finalized out of the order of sending.
+  void note_held() { any_held_ = true; }
 
   // Keeps a password out of the backtraces.
   void add_secret(std::string_view secret) { backtraces_.add_secret(secret); }
@@ -47,6 +51,7 @@ class Queries {
 
  private:
   void drop_abandoned_connections();
+  static void close_held(Connection& connection);
   void fit(std::string& text);
   std::string encode();
   void report();
@@ -54,8 +59,10 @@ class Queries {
 
   bool enabled_ = true;
   bool any_abandoned_ = false;
+  bool any_held_ = false;
   int32_t next_connection_id_ = 1;
   int32_t next_transaction_id_ = 1;
+  uint64_t next_sequence_ = 1;
   size_t text_bytes_ = 0;
   size_t backtrace_bytes_ = 0;
   size_t statements_left_out_ = 0;

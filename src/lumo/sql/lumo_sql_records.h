@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/php/engine.h"
 #include "lumo/sql/lumo_sql_backtrace.h"
@@ -22,6 +23,9 @@ enum class QueryStatus : uint8_t { SUCCESS, ERROR, UNKNOWN };
 
 inline constexpr int64_t kUnknownRows = -1;
 
+class Handler;
+struct Statement;
+
 struct Transaction {
   // An unknown count stands for 0, and the sum never falls below that.
   void add_affected_rows(int64_t rows);
@@ -34,7 +38,7 @@ struct Transaction {
 
 struct Connection : Resource {
   void on_php_resource_released() override;
-  // The request ends.
+  // The request ends, or the report lets go of the connection: what it holds will not be answered.
   virtual void rshutdown() {}
   void to_protobuf(pb::SqlConnection& message) const;
 
@@ -57,6 +61,10 @@ struct Connection : Resource {
   bool autocommit = true;
   // Groups what runs while autocommit is off, from one commit or rollback to the next.
   std::shared_ptr<Transaction> autocommit_transaction;
+  // Whose records these are.
+  Handler* handler = nullptr;
+  // Sent, and waiting for their outcome, oldest first; see Handler::hold.
+  std::vector<Statement> held;
 };
 
 // One SQL text that was run, one execution of a prepared statement, or one transaction call.
@@ -75,6 +83,8 @@ struct Statement {
 
   std::weak_ptr<Connection> connection;
   std::shared_ptr<Transaction> transaction;
+  // Its place in the order of sending, which the report keeps whenever its outcome came.
+  uint64_t sequence = 0;
   StatementType type = StatementType::OTHER;
   QueryStatus status = QueryStatus::UNKNOWN;
   bool async = false;
