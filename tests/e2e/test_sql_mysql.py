@@ -296,9 +296,32 @@ CASES = {
             try { var_dump($select->execute()); } catch (mysqli_sql_exception $e) { echo 'caught ', $e->getMessage(), "\n"; }
         }
         """, """
-        -/- SELECT -: SELECT 1 !! MySQL server has gone away
+        1/- SELECT -: SELECT 1 !! MySQL server has gone away
         2/- SELECT -: SELECT 1 !! MySQL server has gone away
         """),
+
+    # Closed and then let go of, or let go of after it ran a statement, a connection stays in the report; one
+    # that neither ran anything nor was closed leaves it.
+    "connections that the page closed or let go of": MyCase("""
+        $a = my();
+        $a->query('DO 1');
+        $a->close();
+        $a = null;
+        $b = my();
+        mysqli_close($b);
+        $b = null;
+        $c = my();
+        $c->query('DO 3');
+        $c = null;
+        $d = my();
+        $d = null;
+        $e = my();
+        $e->query('DO 5');
+        """, """
+        1/- OTHER 0: DO 1
+        3/- OTHER 0: DO 3
+        5/- OTHER 0: DO 5
+        """, connections=[1, 2, 3, 5]),
 
     "mysqli savepoints": Case("""
         $db = my();
@@ -370,4 +393,5 @@ def test_mysql(lab, name):
                   if re.search("once only|server has gone away", query.get("error", {}).get("message", ""))]
     assert unmatched(queries(page), page.received[MariaDB]) == never_sent
     assert getattr(case, "output", "") in page.text
+    assert case.connections in (None, [entry["id"] for entry in report["connections"]])
     assert lab.site.log("ERROR", "WARNING") == []

@@ -61,6 +61,8 @@ class MysqliHandler final : public Handler {
         {"mysqli::connect", kAlways, &H::on_connect},
         {"mysqli::real_connect", kAlways, &H::on_connect},
         {"mysqli_real_connect", MAY_BE_BOOL, &H::on_connect, "$mysql"},
+        {"mysqli::close", MAY_BE_TRUE, &H::on_close},
+        {"mysqli_close", MAY_BE_TRUE, &H::on_close, "$mysql"},
 
         {"mysqli::query", kOutcome, &H::on_query<false>},
         {"mysqli_query", kOutcome, &H::on_query<false>, "$mysql"},
