@@ -272,6 +272,7 @@ class MysqliHandler final : public Handler {
       prepared->params.clear();
       prepared->params.bind_list(values);
     }
+    prepared->placeholders = placeholders_of_mysqli_stmt(call.subject());
     Statement made = execution(call, *prepared);
     prepared->params.clear_sent_apart();
     finish(call, connection.get(), std::move(made), Rows::Read);
