@@ -127,11 +127,11 @@ CASES = {
             $db = null;
         }
         """, """
-        -/- SELECT -: SELECT 'first'
-        -/- SELECT -: SELECT 'first', 2
+        2/- SELECT -: SELECT 'first'
+        2/- SELECT -: SELECT 'first', 2
         3/- SELECT -: SELECT 'second'
         3/- SELECT -: SELECT 'second', 2
-        """, connections=["3 PDO sqlite::memory:"]),
+        """, connections=["2 PDO sqlite::memory:", "3 PDO sqlite::memory:"]),
 
     "mysqli": Case("""
         $db = my();
@@ -343,7 +343,7 @@ CASES = {
         var_dump($s->execute());
         attempt(fn () => new mysqli_stmt('x'));
         """, """
-        -/- OTHER 0: DO 2
+        2/- OTHER 0: DO 2
         -/- OTHER -: DO 1 !! MySQL server has gone away
         """),
 
@@ -445,10 +445,10 @@ CASES = {
         pg_send_query(pg(), 'SELECT 3');
         """, """
         2/- SELECT -: SELECT 1
-        -/- SELECT -: SELECT 2
+        3/- SELECT -: SELECT 2
         4/- SELECT -: SELECT 3 ?? ~
         1/- SELECT -: SELECT 4
-        """, {}, ["1 SQLITE sqlite3:", "2 PDO sqlite::memory:", f"4 {PG}"]),
+        """, {}, ["1 SQLITE sqlite3:", "2 PDO sqlite::memory:", "3 SQLITE sqlite3::memory:", f"4 {PG}"]),
 
     "pgsql table functions": Case("""
         $db = pg_pconnect('postgresql://app:hunter2@/postgres?host=' . PG_HOST);
@@ -596,8 +596,8 @@ CASES = {
         1/3 OTHER 2: UPDATE doomed
         1/3 COMMIT -:  !! ORA-00900: refused
         1/3 ROLLBACK -:
-        -/- COMMIT -:
-        """, {1: 4, 2: 2, 3: -1}, ["1 OCI8 oci8:app@//host/shop", "4 OCI8 oci8:@last"]),
+        3/- COMMIT -:
+        """, {1: 4, 2: 2, 3: -1}, ["1 OCI8 oci8:app@//host/shop", "3 OCI8 oci8:freed@", "4 OCI8 oci8:@last"]),
 
     "sqlsrv": Case("""
         sqlsrv_connect('host', ['PWD' => 'wrong']);

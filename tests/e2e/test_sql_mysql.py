@@ -1,13 +1,16 @@
 """mysqli and PDO's MySQL driver against MariaDB: the report beside what the server's general log received, and the
 page beside bare PHP's."""
 
+import base64
 import dataclasses
+import json
 import re
 
 import pytest
 from harness.databases import MariaDB
 from sql_cases import Case
 from sql_lab import check_report, lab, queries  # noqa: F401 (lab)
+from sql_lab import text as as_text
 
 @dataclasses.dataclass
 class MyCase(Case):
@@ -296,7 +299,7 @@ CASES = {
             try { var_dump($select->execute()); } catch (mysqli_sql_exception $e) { echo 'caught ', $e->getMessage(), "\n"; }
         }
         """, """
-        -/- SELECT -: SELECT 1 !! MySQL server has gone away
+        1/- SELECT -: SELECT 1 !! MySQL server has gone away
         2/- SELECT -: SELECT 1 !! MySQL server has gone away
         """),
 
@@ -415,6 +418,57 @@ int(1146)
 int(1146)
 """),
 
+    # In ANSI_QUOTES mode "a\\" is a name, and the placeholder after it counts, as the server found it at
+    # prepare time, or PDO's own reading of the text when it writes the values in itself.
+    "ANSI_QUOTES": Case(r"""
+        $db = my();
+        $db->query("SET sql_mode = 'ANSI_QUOTES'");
+        $select = $db->prepare('SELECT 1 AS "a\\", ?');
+        $select->bind_param('s', $value);
+        $value = 'val';
+        $select->execute();
+        var_dump($select->get_result()->fetch_all());
+        $db->execute_query('SELECT 2 AS "b\\", ?', ['val']);
+        $pdo = """ + PDO_MY + r""");
+        $pdo->exec("SET sql_mode = 'ANSI_QUOTES'");
+        $emulated = $pdo->prepare('SELECT 3 AS "c\\", ?');
+        $emulated->execute(['val']);
+        $pdo->setAttribute(PDO::ATTR_EMULATE_PREPARES, false);
+        $native = $pdo->prepare('SELECT 4 AS "d\\", ?');
+        $native->execute(['val']);
+        var_dump($emulated->fetchAll(PDO::FETCH_NUM), $native->fetchAll(PDO::FETCH_NUM));
+        """, r"""
+        1/- OTHER 0: SET sql_mode = 'ANSI_QUOTES'
+        1/- SELECT -: SELECT 1 AS "a\", 'val'
+        1/- SELECT 1: SELECT 2 AS "b\", 'val'
+        2/- OTHER 0: SET sql_mode = 'ANSI_QUOTES'
+        2/- SELECT 1: SELECT 3 AS "c\", 'val'
+        2/- SELECT 1: SELECT 4 AS "d\", 'val'
+        """),
+
+    # Closed and then let go of, or let go of after it ran a statement, a connection stays in the report; one
+    # that neither ran anything nor was closed leaves it.
+    "connections that the page closed or let go of": MyCase("""
+        $a = my();
+        $a->query('DO 1');
+        $a->close();
+        $a = null;
+        $b = my();
+        mysqli_close($b);
+        $b = null;
+        $c = my();
+        $c->query('DO 3');
+        $c = null;
+        $d = my();
+        $d = null;
+        $e = my();
+        $e->query('DO 5');
+        """, """
+        1/- OTHER 0: DO 1
+        3/- OTHER 0: DO 3
+        5/- OTHER 0: DO 5
+        """, connections=[1, 2, 3, 5]),
+
     "mysqli savepoints": Case("""
         $db = my();
         $db->query('CREATE TEMPORARY TABLE t (a INT)');
@@ -465,7 +519,8 @@ def unmatched(report, log):
     received = [argument for _, command, argument in log if command in ("Query", "Execute")]
     missing, at = [], 0
     for query in report:
-        text = OWN_TEXTS.get((query["type"], query["text"]), query["text"])
+        text = as_text(query["text"])
+        text = OWN_TEXTS.get((query["type"], text), text)
         found = next((index for index in range(at, len(received)) if sent(text).fullmatch(received[index])), None)
         if text and found is None:
             missing.append(text)
@@ -485,4 +540,53 @@ def test_mysql(lab, name):
                   if re.search("once only|server has gone away|out of sync", query.get("error", {}).get("message", ""))]
     assert unmatched(queries(page), page.received[MariaDB]) == never_sent
     assert getattr(case, "output", "") in page.text
+    assert case.connections in (None, [entry["id"] for entry in report["connections"]])
     assert lab.site.log("ERROR", "WARNING") == []
+
+
+# For each character set of the connection, the first byte of a value, which with the backslash that escapes the
+# quote after it makes one character where the set has such characters.
+LEADS = {"gbk": "bf", "big5": "a4", "sjis": "95", "cp932": "95", "utf8mb4": "c3a9", "latin1": "bf"}
+
+
+def raw(field):
+    return field.encode() if isinstance(field, str) else base64.b64decode(field["base64"])
+
+
+def test_values_in_the_connections_character_set(lab):
+    """Each reported text, run again on a connection in the same character set, returns what the page got. One that PDO
+    wrote is what the server logged; for the others, the server logs the value in hexadecimal."""
+    page = lab.run("""
+        foreach (json_decode('""" + json.dumps(LEADS) + """', true) as $set => $lead) {
+            $value = hex2bin($lead) . "'), 1+1 AS injected -- ";
+            $db = my();
+            $db->set_charset($set);
+            $select = $db->prepare('SELECT HEX(?)');
+            $select->bind_param('s', $value);
+            $select->execute();
+            $got[] = $select->get_result()->fetch_all();
+            $got[] = $db->execute_query('SELECT HEX(?)', [$value])->fetch_all();
+            foreach ([true, false] as $emulated) {
+                $pdo = new PDO('mysql:unix_socket=' . SOCKET . ";dbname=shop;charset=$set", 'app', '',
+                               [PDO::ATTR_EMULATE_PREPARES => $emulated]);
+                $query = $pdo->prepare('SELECT HEX(?)');
+                $query->execute([$value]);
+                $got[] = $query->fetchAll(PDO::FETCH_NUM);
+            }
+        }
+        echo json_encode($got);
+        """)
+    reported = [raw(query["text"]) for query in queries(page)]
+    assert len(reported) == 4 * len(LEADS)
+    assert unmatched(queries(page)[2::4], page.received[MariaDB]) == []
+    again = lab.run("""
+        foreach (json_decode('""" + json.dumps(list(LEADS)) + """') as $i => $set) {
+            $db = my();
+            $db->set_charset($set);
+            foreach (array_slice(json_decode('""" + json.dumps([base64.b64encode(text).decode() for text in reported]) + """'), 4 * $i, 4) as $text) {
+                $got[] = $db->query(base64_decode($text))->fetch_all();
+            }
+        }
+        echo json_encode($got);
+        """)
+    assert again.text == page.text and '"' + LEADS["gbk"].upper() + "27" in page.text

@@ -234,7 +234,7 @@ SERVER_CASES = {
         $select->execute(['a' => $counted, 'b' => new Once]);
         echo json_encode($select->fetch(PDO::FETCH_NUM));
         """, """
-        -/- SELECT -: SELECT 'v1', <object Counted>, 'once' !!
+        1/- SELECT -: SELECT 'v1', <object Counted>, 'once' !!
         2/- SELECT 1: SELECT 'v2', 'v1', 'once'
         3/- SELECT 1: SELECT 'v3'::text, 'once'::text
         """, [("Prepare", "SELECT ?, ?, ?"), ("Query", "SELECT 'v2', 'v1', 'once'"),
@@ -253,7 +253,7 @@ SERVER_CASES = {
         $select->execute([new Long, str_repeat("it's", 500)]);
         echo json_encode($select->fetch(PDO::FETCH_NUM)[0]);
         """, """
-        -/- SELECT 1: SELECT length('{x}...cut...'), '{its}...cut...', 0.3
+        1/- SELECT 1: SELECT length('{x}...cut...'), '{its}...cut...', 0.3
         2/- SELECT 1: SELECT length('{x}...cut...'), '{escaped}...cut...'
         """.replace("{x}", "x" * 1015).replace("{its}", "it''s" * 253 + "it''")
            .replace("{escaped}", "it\\'s" * 253 + "it\\'")),
@@ -291,9 +291,9 @@ SERVER_CASES = {
             echo json_encode($select->fetch(PDO::FETCH_NUM));
         }
         """, r"""
-        -/- SELECT 1: SELECT 'a\\b\'c'
-        -/- OTHER 0: SET sql_mode = 'NO_BACKSLASH_ESCAPES'
-        -/- SELECT 1: SELECT 'a\b''c'
+        1/- SELECT 1: SELECT 'a\\b\'c'
+        1/- OTHER 0: SET sql_mode = 'NO_BACKSLASH_ESCAPES'
+        1/- SELECT 1: SELECT 'a\b''c'
         2/- SELECT 1: SELECT 'a\\b\'c'
         2/- OTHER 0: SET sql_mode = 'NO_BACKSLASH_ESCAPES'
         2/- SELECT 1: SELECT 'a\b''c'
@@ -319,7 +319,7 @@ SERVER_CASES = {
         $select->execute();
         echo json_encode($select->fetch(PDO::FETCH_NUM));
         """, """
-        -/- SELECT 1: SELECT 3.7, '19.99', 'false', 1
+        1/- SELECT 1: SELECT 3.7, '19.99', 'false', 1
         2/- SELECT 1: SELECT '19.99'::text, '12abc'::text, '7'::text, 'f'::text
         """, [("Execute", "SELECT 3.7, '19.99', 'false', 1"),
               ("DETAIL", "parameters: $1 = '19.99', $2 = '12abc', $3 = '7', $4 = 'f'")]),
@@ -357,9 +357,9 @@ SERVER_CASES = {
         attempt(fn () => $select->execute([':zz' => 1]));
         $select->execute([':a' => 1]);
         """, """
-        -/- SELECT -: SELECT :a !! SQLSTATE[HY093]: Invalid parameter number
-        -/- SELECT -: SELECT :a !! SQLSTATE[HY093]: Invalid parameter number: parameter was not defined
-        -/- SELECT -: SELECT :a !! SQLSTATE[HY093]
+        1/- SELECT -: SELECT :a !! SQLSTATE[HY093]: Invalid parameter number
+        1/- SELECT -: SELECT :a !! SQLSTATE[HY093]: Invalid parameter number: parameter was not defined
+        1/- SELECT -: SELECT :a !! SQLSTATE[HY093]
         2/- SELECT -: SELECT :a::int !! SQLSTATE[HY093]: Invalid parameter number: :zz
         2/- SELECT 1: SELECT '1'::int
         """, [("Prepare", "SELECT ?"), ("DETAIL", "parameters: $1 = '1'")], absent=("Execute",)),

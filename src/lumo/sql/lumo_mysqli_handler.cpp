@@ -64,6 +64,8 @@ class MysqliHandler final : public Handler {
         {"mysqli::connect", kAlways, &H::on_connect},
         {"mysqli::real_connect", kAlways, &H::on_connect},
         {"mysqli_real_connect", MAY_BE_BOOL, &H::on_connect, "$mysql"},
+        {"mysqli::close", MAY_BE_TRUE, &H::on_close},
+        {"mysqli_close", MAY_BE_TRUE, &H::on_close, "$mysql"},
 
         {"mysqli::query", kOutcome, &H::on_query<false>},
         {"mysqli_query", kOutcome, &H::on_query<false>, "$mysql"},
@@ -304,6 +306,7 @@ class MysqliHandler final : public Handler {
       prepared->params.clear();
       prepared->params.bind_list(values);
     }
+    prepared->placeholders = placeholders_of_mysqli_stmt(call.subject());
     Statement made = execution(call, *prepared);
     prepared->params.clear_sent_apart();
     finish(call, connection.get(), std::move(made), Rows::Read);

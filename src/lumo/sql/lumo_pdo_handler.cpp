@@ -107,14 +107,38 @@ pdo_bound_param_data& param_of(const zval* entry) {
   return *static_cast<pdo_bound_param_data*>(Z_PTR_P(entry));
 }
 
-bool any_output(const pdo_stmt_t& statement) {
+template <typename Test>
+bool any_param(const pdo_stmt_t& statement, Test test) {
   if (!statement.bound_params) return false;
   const zval* entry = nullptr;
   ZEND_HASH_FOREACH_VAL(statement.bound_params, entry) {
-    if (param_of(entry).param_type & PDO_PARAM_INPUT_OUTPUT) return true;
+    if (test(param_of(entry))) return true;
   }
   ZEND_HASH_FOREACH_END();
   return false;
+}
+
+bool any_output(const pdo_stmt_t& statement) {
+  return any_param(statement, [](const pdo_bound_param_data& param) {
+    return (param.param_type & PDO_PARAM_INPUT_OUTPUT) != 0;
+  });
+}
+
+// PDO sends the contents of a large object, which the report shows as "<blob>".
+bool any_large_object(const pdo_stmt_t& statement) {
+  return any_param(statement, [](const pdo_bound_param_data& param) {
+    return PDO_PARAM_TYPE(param.param_type) == PDO_PARAM_LOB;
+  });
+}
+
+// A native execution runs only with a value for each placeholder that the server found, which is one each
+// when they are bound by position.
+std::optional<size_t> placeholders_of(const pdo_stmt_t& statement) {
+  if (!statement.bound_params ||
+      any_param(statement, [](const pdo_bound_param_data& param) { return param.name != nullptr; })) {
+    return std::nullopt;
+  }
+  return zend_hash_num_elements(statement.bound_params);
 }
 
 int64_t get_affected_rows(zval* statement) {
@@ -329,12 +353,18 @@ class PdoHandler final : public Handler {
     const pdo_stmt_t* statement = pdo_statement_of(call.subject());
     if (!text && statement) {
       read_values(*statement, *prepared);
-      // Emulation turns an object into its text only for the statement that it sends, which PDO keeps.
-      const bool sent = !call.failed() && statement->supports_placeholders == PDO_PLACEHOLDER_NONE;
-      if (sent && statement->active_query_string && prepared->params.shows_object()) {
+      const bool emulated = statement->supports_placeholders == PDO_PLACEHOLDER_NONE;
+      const bool mysql = driver_of(*prepared) == Driver::MYSQL;
+      // Emulation turns an object into its text only for the statement that it sends, which PDO keeps. For
+      // MySQL that text is taken as it is: PDO's own reading of it placed the values, which the driver
+      // escaped for the session's character set and mode.
+      const bool sent = !call.failed() && emulated && statement->active_query_string;
+      if (sent && (prepared->params.shows_object() || (mysql && !any_large_object(*statement)))) {
         text = prepared->params.cut_texts(Tessary::view(statement->active_query_string));
       } else {
-        text = prepared->params.substitute(prepared->sql);
+        const bool counted = mysql && !emulated && !call.failed();
+        text =
+            prepared->params.substitute(prepared->sql, counted ? placeholders_of(*statement) : std::nullopt);
       }
     }
     Statement made = execution(call, *prepared, std::move(text));

@@ -65,23 +65,26 @@ void BoundParams::clear_sent_apart() {
   for (auto& [key, param] : params_) param.sent_apart = false;
 }
 
-std::string BoundParams::substitute(std::string_view sql) const {
+std::string BoundParams::substitute(std::string_view sql, std::optional<size_t> count) const {
   // Only a dialect's escape would change.
   if (params_.empty() && sql.find("??") == std::string_view::npos) return std::string(sql);
-  return dialect_.substitute(sql, [&](const Placeholder& placeholder, std::string& text) {
-    auto found = placeholder.name.empty() ? params_.end() : params_.find(std::string(placeholder.name));
-    if (found == params_.end() && placeholder.index >= 0) found = params_.find(placeholder.index);
-    if (found == params_.end()) return false;
-    const BoundParam& param = found->second;
-    if (param.sent_apart) {
-      text += "<blob>";
-    } else if (param.variable.is_defined()) {
-      show(text, Z_REFVAL_P(param.variable.get()), param.type);
-    } else {
-      text += param.shown;
-    }
-    return true;
-  });
+  return dialect_.substitute(
+      sql,
+      [&](const Placeholder& placeholder, std::string& text) {
+        auto found = placeholder.name.empty() ? params_.end() : params_.find(std::string(placeholder.name));
+        if (found == params_.end() && placeholder.index >= 0) found = params_.find(placeholder.index);
+        if (found == params_.end()) return false;
+        const BoundParam& param = found->second;
+        if (param.sent_apart) {
+          text += "<blob>";
+        } else if (param.variable.is_defined()) {
+          show(text, Z_REFVAL_P(param.variable.get()), param.type);
+        } else {
+          text += param.shown;
+        }
+        return true;
+      },
+      count);
 }
 
 std::string BoundParams::cut_texts(std::string_view sql) const {

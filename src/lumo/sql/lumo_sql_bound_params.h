@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -54,7 +55,8 @@ class BoundParams {
   void set_dialect(Scanner dialect) { dialect_ = dialect; }
   const Scanner& dialect() const { return dialect_; }
 
-  std::string substitute(std::string_view sql) const;
+  // `count` is how many placeholders the server found in it, if that is known (see Scanner::substitute).
+  std::string substitute(std::string_view sql, std::optional<size_t> count = std::nullopt) const;
   // A text that the driver made with the values in place, with each long text in it cut as a value is.
   std::string cut_texts(std::string_view sql) const;
   // Whether a value shows as a stand-in for an object that the driver turns into its text, which only the

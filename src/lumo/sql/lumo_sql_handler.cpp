@@ -42,7 +42,8 @@ std::string Handler::with_values(std::string_view sql, zend_array* values, Scann
   if (!values) return std::string(sql);
   BoundParams params(dialect);
   params.bind_list(values);
-  return params.substitute(sql);
+  // The call runs only when it gives a value for each placeholder.
+  return params.substitute(sql, zend_hash_num_elements(values));
 }
 
 Statement Handler::statement(const Call& call, const std::shared_ptr<Connection>& connection,
@@ -71,8 +72,9 @@ Statement Handler::execution(const Call& call, Prepared& prepared, std::optional
     follow_sql_mode(*connection);
     prepared.params.set_dialect(connection->scanner);
   }
-  Statement made = statement(call, connection, prepared.type,
-                             text ? std::move(*text) : prepared.params.substitute(prepared.sql));
+  Statement made =
+      statement(call, connection, prepared.type,
+                text ? std::move(*text) : prepared.params.substitute(prepared.sql, prepared.placeholders));
   made.async = prepared.async;
   made.duration += std::exchange(prepared.duration, {});
   prepared.executed = true;

@@ -31,6 +31,8 @@ struct Prepared : Resource {
   StatementType type = StatementType::OTHER;
   bool async = false;
   bool executed = false;
+  // How many placeholders the server found in it, where the driver keeps that.
+  std::optional<size_t> placeholders;
   // Of preparing and binding, until the next execution takes it over.
   YTime::Duration duration{};
   BoundParams params;

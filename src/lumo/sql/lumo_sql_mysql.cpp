@@ -65,6 +65,25 @@ const MYSQLND_CONN_DATA* session_of(Connection& connection) {
   return mysqlnd && mysqlnd->data->upsert_status && mysqlnd->data->error_info ? mysqlnd->data : nullptr;
 }
 
+// As the session's client writes text. mysqlnd's sets are records that it never frees, so the last one named
+// is remembered.
+Charset charset_of(const MYSQLND_CONN_DATA& session) {
+  static const MYSQLND_CHARSET* known = nullptr;
+  static Charset charset = Charset::BYTES;
+  if (session.charset != known) {
+    known = session.charset;
+    charset = known && known->name ? charset_named(known->name) : Charset::BYTES;
+  }
+  return charset;
+}
+
+bool is_mysqli_stmt(const zend_class_entry* type) {
+  for (; type; type = type->parent) {
+    if (Tessary::view(type->name) == "mysqli_stmt") return true;
+  }
+  return false;
+}
+
 // Of the server's last reply.
 std::optional<unsigned> server_status(Connection& connection) {
   const MYSQLND_CONN_DATA* session = session_of(connection);
@@ -112,10 +131,22 @@ bool has_more_results(Connection& connection) {
 }
 
 void follow_sql_mode(Connection& connection) {
-  if (const auto status = server_status(connection)) {
+  if (const MYSQLND_CONN_DATA* session = session_of(connection)) {
+    const bool backslashes = !(session->upsert_status->server_status & SERVER_STATUS_NO_BACKSLASH_ESCAPES);
     connection.scanner =
-        connection.scanner.with(Scanner::BACKSLASH_ESCAPES, !(*status & SERVER_STATUS_NO_BACKSLASH_ESCAPES));
+        connection.scanner.with(Scanner::BACKSLASH_ESCAPES, backslashes).with(charset_of(*session));
   }
+}
+
+std::optional<size_t> placeholders_of_mysqli_stmt(zval* object) {
+  if (Z_TYPE_P(object) != IS_OBJECT || Z_OBJ_HANDLER_P(object, offset) != XtOffsetOf(mysqli_object, zo) ||
+      !is_mysqli_stmt(Z_OBJCE_P(object))) {
+    return std::nullopt;
+  }
+  const auto* resource = static_cast<const MYSQLI_RESOURCE*>(Z_MYSQLI_P(object)->ptr);
+  const auto* statement = resource ? static_cast<const MY_STMT*>(resource->ptr) : nullptr;
+  if (!statement || !statement->stmt || !statement->stmt->data) return std::nullopt;
+  return statement->stmt->data->param_count;
 }
 
 void follow_session(Queries& queries, Connection& connection, Statement& statement) {

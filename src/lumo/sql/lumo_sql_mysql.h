@@ -14,8 +14,12 @@ bool used_no_index(Connection& connection);
 // Whether the server has more results of the connection's last statement to send.
 bool has_more_results(Connection& connection);
 
-// Reads the mode of the connection's last reply into its dialect. The connection must be a MySQL session.
+// Reads the mode of the connection's last reply, and the character set of its client, into its dialect. The
+// connection must be a MySQL session.
 void follow_sql_mode(Connection& connection);
+
+// How many placeholders the server found in the text of a mysqli_stmt object, when it has prepared one.
+std::optional<size_t> placeholders_of_mysqli_stmt(zval* object);
 
 // Opens, joins or ends the transaction that the server has the statement in, as far as autocommit and the
 // implicit commits decide it. The connection must be a MySQL session.

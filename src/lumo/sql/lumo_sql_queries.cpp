@@ -73,6 +73,7 @@ Statement* Queries::add_statement(Statement&& statement) {
     ++statements_left_out_;
     return nullptr;
   }
+  if (const auto connection = statement.connection.lock()) connection->ran = true;
   fit(statement.text);
   fit(statement.error);
   if (backtrace_bytes_ >= kBacktraceBytes) statement.backtrace = nullptr;

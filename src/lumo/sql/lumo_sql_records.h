@@ -50,8 +50,10 @@ struct Connection : Resource {
   Scanner scanner{Scanner::kStandard};
   // The script's object, not counted; undefined for a resource and once the object is gone.
   zval object{};
-  // One that the script closed is reported even after it lets go of it.
+  // One that the script closed, or that has statements in the report, is reported even after the script
+  // lets go of it.
   bool closed = false;
+  bool ran = false;
   bool abandoned = false;
   // The collector's flag that some connection is abandoned.
   bool* any_abandoned = nullptr;

@@ -74,21 +74,72 @@ size_t end_of_line(std::string_view sql, size_t start) {
   return std::min(sql.find('\n', start), sql.size());
 }
 
-// Just past the quote that closes the one at `start`. A doubled quote closes and opens again, but for a
-// bracket, which is not its own opening.
-size_t end_of_quoted(std::string_view sql, size_t start, char closing, bool backslashes) {
-  if (!backslashes) {
-    size_t found = std::min(sql.find(closing, start + 1), sql.size());
-    while (closing == ']' && found + 1 < sql.size() && sql[found + 1] == ']') {
-      found = std::min(sql.find(']', found + 2), sql.size());
-    }
-    return std::min(found + 1, sql.size());
+constexpr bool is_in(char byte, unsigned char low, unsigned char high) {
+  return static_cast<unsigned char>(byte) >= low && static_cast<unsigned char>(byte) <= high;
+}
+
+// Whether `byte` starts a character of several bytes in the set, whole or not.
+constexpr bool starts_character(Charset charset, char byte) {
+  switch (charset) {
+    case Charset::BIG5:
+      return is_in(byte, 0xA1, 0xF9);
+    case Charset::CP932:
+    case Charset::SJIS:
+      return is_in(byte, 0x81, 0x9F) || is_in(byte, 0xE0, 0xFC);
+    case Charset::GB18030:
+    case Charset::GBK:
+      return is_in(byte, 0x81, 0xFE);
+    case Charset::BYTES:
+      break;
   }
-  for (size_t at = start + 1; at < sql.size(); ++at) {
-    if (sql[at] == closing) return at + 1;
-    if (sql[at] == '\\') ++at;
+  return false;
+}
+
+// Of the whole character of several bytes at `at`; 0 when none starts there.
+size_t length_of_character(Charset charset, std::string_view text, size_t at) {
+  if (!starts_character(charset, text[at]) || at + 1 >= text.size()) return 0;
+  const char second = text[at + 1];
+  switch (charset) {
+    case Charset::BIG5:
+      return is_in(second, 0x40, 0x7E) || is_in(second, 0xA1, 0xFE) ? 2 : 0;
+    case Charset::CP932:
+    case Charset::SJIS:
+      return is_in(second, 0x40, 0x7E) || is_in(second, 0x80, 0xFC) ? 2 : 0;
+    case Charset::GBK:
+      return is_in(second, 0x40, 0x7E) || is_in(second, 0x80, 0xFE) ? 2 : 0;
+    case Charset::GB18030:
+      if (is_in(second, 0x40, 0x7E) || is_in(second, 0x80, 0xFE)) return 2;
+      return is_in(second, 0x30, 0x39) && at + 3 < text.size() && is_in(text[at + 2], 0x81, 0xFE) &&
+                     is_in(text[at + 3], 0x30, 0x39)
+                 ? 4
+                 : 0;
+    case Charset::BYTES:
+      break;
   }
-  return sql.size();
+  return 0;
+}
+
+// What a MySQL text writes with a backslash before it.
+constexpr std::string_view kEscapedBytes{"'\\\0\n\r\"\032", 7};
+
+void append_escaped(std::string& text, char byte) {
+  text += '\\';
+  switch (byte) {
+    case '\0':
+      text += '0';
+      break;
+    case '\n':
+      text += 'n';
+      break;
+    case '\r':
+      text += 'r';
+      break;
+    case '\032':
+      text += 'Z';
+      break;
+    default:
+      text += byte;
+  }
 }
 
 size_t end_of_block(std::string_view sql, size_t start, bool nested) {
@@ -146,6 +197,45 @@ bool is_rollback_to_savepoint(std::string_view sql, bool nested_comments) {
 
 }  // namespace
 
+Charset charset_named(std::string_view name) {
+  constexpr std::pair<std::string_view, Charset> kSets[] = {{"big5", Charset::BIG5},
+                                                            {"cp932", Charset::CP932},
+                                                            {"gb18030", Charset::GB18030},
+                                                            {"gbk", Charset::GBK},
+                                                            {"sjis", Charset::SJIS}};
+  for (const auto& [known, charset] : kSets) {
+    if (YUtils::equals_ignore_case(name, known)) return charset;
+  }
+  return Charset::BYTES;
+}
+
+size_t Scanner::character_length(std::string_view sql, size_t position) const {
+  if (charset_ == Charset::BYTES || static_cast<unsigned char>(sql[position]) < 0x80) return 0;
+  return length_of_character(charset_, sql, position);
+}
+
+// A doubled quote closes and opens again, but for a bracket, which is not its own opening.
+size_t Scanner::end_of_quoted(std::string_view sql, size_t start, char closing, bool backslashes) const {
+  if (!backslashes && charset_ == Charset::BYTES) {
+    size_t found = std::min(sql.find(closing, start + 1), sql.size());
+    while (closing == ']' && found + 1 < sql.size() && sql[found + 1] == ']') {
+      found = std::min(sql.find(']', found + 2), sql.size());
+    }
+    return std::min(found + 1, sql.size());
+  }
+  for (size_t at = start + 1; at < sql.size(); ++at) {
+    if (const size_t length = character_length(sql, at)) {
+      at += length - 1;
+    } else if (sql[at] == closing) {
+      if (closing != ']' || at + 1 == sql.size() || sql[at + 1] != ']') return at + 1;
+      ++at;
+    } else if (backslashes && sql[at] == '\\') {
+      ++at;
+    }
+  }
+  return sql.size();
+}
+
 StatementType get_statement_type(std::string_view sql, bool nested_comments) {
   sql = code_of(sql, nested_comments);
   for (const auto& [keyword, type] : kKeywords) {
@@ -166,7 +256,7 @@ size_t Scanner::end_of_quote(std::string_view sql, size_t position) const {
     case '\'':
       return end_of_quoted(sql, position, '\'', escapes_in_quote(sql, position));
     case '"':
-      return end_of_quoted(sql, position, '"', flags_ & BACKSLASH_ESCAPES);
+      return end_of_quoted(sql, position, '"', flags_ & BACKSLASH_ESCAPES && !(flags_ & ANSI_QUOTES));
     case '`':
       return flags_ & BACKTICKS ? end_of_quoted(sql, position, '`', false) : position;
     case '[':
@@ -271,7 +361,7 @@ std::vector<Placeholder> Scanner::scan(std::string_view sql, bool with_escapes) 
   found.with_escapes = with_escapes;
   for (size_t at = 0; at < sql.size();) {
     if (!is_special(sql[at])) {
-      ++at;
+      at += std::max<size_t>(character_length(sql, at), 1);
       continue;
     }
     size_t end = end_of_quote(sql, at);
@@ -282,12 +372,26 @@ std::vector<Placeholder> Scanner::scan(std::string_view sql, bool with_escapes) 
   return std::move(found.list);
 }
 
-std::string Scanner::substitute(
-    std::string_view sql, const std::function<bool(const Placeholder&, std::string&)>& append_value) const {
+std::string Scanner::substitute(std::string_view sql,
+                                const std::function<bool(const Placeholder&, std::string&)>& append_value,
+                                std::optional<size_t> count) const {
+  std::vector<Placeholder> found = scan(sql, true);
+  // The readings differ only where a backslash escapes in "...".
+  if (count && flags_ & BACKSLASH_ESCAPES && !(flags_ & ANSI_QUOTES) &&
+      sql.find('"') != std::string_view::npos) {
+    const auto placeholders = [](const std::vector<Placeholder>& list) {
+      return static_cast<size_t>(std::ranges::count_if(
+          list, [](const Placeholder& placeholder) { return placeholder.index != kEscapedQuestionMark; }));
+    };
+    if (placeholders(found) != *count) {
+      std::vector<Placeholder> as_names = with(ANSI_QUOTES, true).scan(sql, true);
+      if (placeholders(as_names) == *count) found = std::move(as_names);
+    }
+  }
   std::string text;
   text.reserve(sql.size());
   size_t copied = 0;
-  for (const Placeholder& placeholder : scan(sql, true)) {
+  for (const Placeholder& placeholder : found) {
     text += sql.substr(copied, placeholder.position - copied);
     const bool escape = placeholder.index == kEscapedQuestionMark;
     if (escape) text += '?';
@@ -305,7 +409,7 @@ std::string_view Scanner::get_next_statement(std::string_view sql, size_t& posit
     while (end < sql.size() && sql[end] != ';') {
       if (!is_special(sql[end])) {
         code |= YUtils::kWhitespace.find(sql[end]) == std::string_view::npos;
-        ++end;
+        end += std::max<size_t>(character_length(sql, end), 1);
       } else if (const size_t comment = end_of_comment(sql, end); comment != end) {
         end = comment;
       } else {
@@ -325,7 +429,7 @@ std::string Scanner::cut_texts(std::string_view sql, size_t limit, std::string_v
   size_t copied = 0;
   for (size_t at = 0; at < sql.size();) {
     if (!is_special(sql[at])) {
-      ++at;
+      at += std::max<size_t>(character_length(sql, at), 1);
       continue;
     }
     size_t end = end_of_quote(sql, at);
@@ -339,14 +443,21 @@ std::string Scanner::cut_texts(std::string_view sql, size_t limit, std::string_v
       end = end_of_quoted(sql, end, '\'', backslashes);
     // A value is no longer than the bytes between its quotes.
     if (sql[at] == '\'' && end - at > limit + 2) {
-      // Where each byte of the value starts, as far as the cut and one beyond it.
+      // Where each character of the value starts, as far as the cut and one beyond it. A character is not
+      // cut in two.
       size_t bytes = 0;
       size_t cut = at + 1;
       size_t next = at + 1;
       const size_t closing = sql[end - 1] == '\'' && end - at > 1 ? end - 1 : end;
-      for (; next < closing && bytes <= limit; ++bytes) {
-        if (bytes == kept) cut = next;
+      while (next < closing && bytes <= limit) {
+        if (bytes <= kept) cut = next;
+        if (const size_t length = character_length(sql, next)) {
+          next += length;
+          bytes += length;
+          continue;
+        }
         next += (sql[next] == '\'' || (backslashes && sql[next] == '\\')) && next + 1 < closing ? 2 : 1;
+        ++bytes;
       }
       if (bytes > limit) {
         text.append(sql.substr(copied, cut - copied)).append(mark).append(sql.substr(closing, end - closing));
@@ -374,16 +485,36 @@ void Scanner::append_text(std::string& text, std::string_view value) const {
     text += ')';
     return;
   }
-  const bool backslashes = flags_ & BACKSLASH_ESCAPES;
-  const std::string_view escaped = backslashes ? "'\\\0"sv : "'"sv;
   text += '\'';
-  for (size_t start = 0; start < value.size();) {
-    const size_t stop = std::min(value.find_first_of(escaped, start), value.size());
-    text += value.substr(start, stop - start);
-    if (stop == value.size()) break;
-    text += backslashes ? '\\' : '\'';
-    text += value[stop] == '\0' ? '0' : value[stop];
-    start = stop + 1;
+  if (!(flags_ & BACKSLASH_ESCAPES)) {
+    // No byte after the first of a character is a quote, in any set.
+    for (size_t start = 0; start < value.size();) {
+      const size_t stop = std::min(value.find('\'', start), value.size());
+      text += value.substr(start, stop - start);
+      if (stop == value.size()) break;
+      text += "''";
+      start = stop + 1;
+    }
+  } else if (charset_ == Charset::BYTES) {
+    for (size_t start = 0; start < value.size();) {
+      const size_t stop = std::min(value.find_first_of(kEscapedBytes, start), value.size());
+      text += value.substr(start, stop - start);
+      if (stop == value.size()) break;
+      append_escaped(text, value[stop]);
+      start = stop + 1;
+    }
+  } else {
+    for (size_t at = 0; at < value.size();) {
+      if (const size_t length = character_length(value, at)) {
+        text += value.substr(at, length);
+        at += length;
+      } else if (const char byte = value[at++];
+                 starts_character(charset_, byte) || kEscapedBytes.find(byte) != std::string_view::npos) {
+        append_escaped(text, byte);
+      } else {
+        text += byte;
+      }
+    }
   }
   text += '\'';
 }

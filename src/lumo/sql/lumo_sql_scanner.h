@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,6 +43,14 @@ struct Placeholder {
   size_t position;
   size_t length;
 };
+
+// The character sets of a MySQL or MariaDB session in which a byte after the first of a character may be a
+// backslash, a quote of a name or other ASCII, so that the text is read, and a value written, by characters.
+// In any other set such a byte is never ASCII, and bytes do.
+enum class Charset : uint8_t { BYTES, BIG5, CP932, GB18030, GBK, SJIS };
+
+// By the name that the server and its client give the set: "gbk". Any other is BYTES.
+Charset charset_named(std::string_view name);
 
 // A dialect is a set of flags: its own quotes and comments, the placeholders of the driver that reads it, and
 // how it writes values. Every dialect has '...' and "...", in which a doubled quote stands for one, comments
@@ -85,6 +94,8 @@ class Scanner {
     SQLITE_REALS = 1 << 15,
     // "??" is sent as one question mark, and is written so.
     ESCAPED_QUESTION_MARKS = 1 << 16,
+    // "..." is a name, in which a backslash is an ordinary byte, as in MySQL's ANSI_QUOTES mode.
+    ANSI_QUOTES = 1 << 17,
   };
 
   // The databases, without their drivers' placeholders.
@@ -97,12 +108,15 @@ class Scanner {
   static constexpr unsigned kSqlServer = BRACKETS | NESTED_COMMENTS;
   static constexpr unsigned kStandard = 0;
 
-  constexpr explicit Scanner(unsigned flags) : flags_(flags) {}
+  constexpr explicit Scanner(unsigned flags, Charset charset = Charset::BYTES)
+      : flags_(flags), charset_(charset) {}
 
   // The same dialect with `flags` set or cleared, as a session's mode changes how its server reads text.
   constexpr Scanner with(unsigned flags, bool set) const {
-    return Scanner(set ? flags_ | flags : flags_ & ~flags);
+    return Scanner(set ? flags_ | flags : flags_ & ~flags, charset_);
   }
+  // The same in another character set, as a session's client has it.
+  constexpr Scanner with(Charset charset) const { return Scanner(flags_, charset); }
 
   // As get_statement_type, with this dialect's comments.
   StatementType type_of(std::string_view sql) const {
@@ -113,8 +127,11 @@ class Scanner {
   std::vector<Placeholder> scan_params(std::string_view sql) const;
 
   // `append_value` adds what a placeholder stands for to the text, or answers false to leave it as written.
+  // `count` is how many placeholders the server found, where that is known: when only the reading of "..."
+  // as a name gives that many, the text is read so. The server's mode does not say whether it reads so.
   std::string substitute(std::string_view sql,
-                         const std::function<bool(const Placeholder&, std::string&)>& append_value) const;
+                         const std::function<bool(const Placeholder&, std::string&)>& append_value,
+                         std::optional<size_t> count = std::nullopt) const;
 
   // The statement at `position`, without its semicolon, and moves past it. A piece that holds nothing but
   // comments is none. Empty when there is none left.
@@ -125,7 +142,9 @@ class Scanner {
   // that a driver wrote with its values in place.
   std::string cut_texts(std::string_view sql, size_t limit, std::string_view mark) const;
 
-  // Literals that the database reads back as the value.
+  // Literals that the database reads back as the value. A MySQL text is escaped as mysqlnd escapes it, by
+  // the characters of the session's set, and the byte that starts a character that is not whole gets its
+  // backslash too, so that it cannot join the escape after it.
   void append_text(std::string& text, std::string_view value) const;
   void append_real(std::string& text, double value) const;
   void append_truth(std::string& text, bool value) const;
@@ -133,6 +152,10 @@ class Scanner {
  private:
   // Each returns where what starts at `position` ends, or `position` when nothing of its kind starts there.
   size_t end_of_quote(std::string_view sql, size_t position) const;
+  // Just past the quote that closes the one at `start`.
+  size_t end_of_quoted(std::string_view sql, size_t start, char closing, bool backslashes) const;
+  // Of the whole character of several bytes at `position`; 0 when none starts there.
+  size_t character_length(std::string_view sql, size_t position) const;
   // Whether a backslash escapes in the single quote at `position`.
   bool escapes_in_quote(std::string_view sql, size_t position) const;
   size_t end_of_comment(std::string_view sql, size_t position) const;
@@ -143,6 +166,7 @@ class Scanner {
   std::vector<Placeholder> scan(std::string_view sql, bool with_escapes) const;
 
   unsigned flags_;
+  Charset charset_;
 };
 
 }  // namespace Lumo::Sql

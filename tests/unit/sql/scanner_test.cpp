@@ -163,7 +163,7 @@ TEST(Scanner, WritesLiterals) {
   } cases[] = {
       {kMysqli, "it's", R"('it\'s')"},
       {kMysqli, attack, R"('x\'); DROP TABLE t; --')"},
-      {kMysqli, "a\\b\0c\"\n"sv, "'a\\\\b\\0c\"\n'"},
+      {kMysqli, "a\\b\0c\"\n\r\032"sv, R"('a\\b\0c\"\n\r\Z')"},
       {kPgsql, "it's", "'it''s'"},
       {kPgsql, "a\\b\0c"sv, "'a\\b'"},
       {kSqlite, "\xff'\\"sv, "'\xff''\\'"sv},
@@ -216,6 +216,75 @@ TEST(Scanner, WritesLiterals) {
     for (const bool truth : {true, false}) Scanner(flags).append_truth(truths += ' ', truth);
   }
   EXPECT_EQ(truths, " 1 0 TRUE FALSE 1 0 TRUE FALSE");
+}
+
+// In a set where the second byte of a character may be a backslash, a character is written whole, and the
+// first byte of one that is not whole gets its backslash too, or else it would join the backslash after it. A
+// text written so reads back as one value, with what follows it outside.
+TEST(Scanner, WritesAndReadsByCharacters) {
+  const std::string_view attack = "\xbf'), 1+1 AS injected -- ";
+  const struct {
+    Charset charset;
+    std::string_view value;
+    std::string_view expected;
+  } cases[] = {
+      {Charset::GBK, attack, "'\\\xbf\\'), 1+1 AS injected -- '"},
+      {Charset::GBK, "\xbf\\", "'\xbf\\'"},
+      {Charset::GBK, "\xbf\\'", "'\xbf\\\\''"},
+      {Charset::GBK, "\xfe", "'\\\xfe'"},
+      {Charset::BIG5, "\xa4\\'\xa4'", "'\xa4\\\\'\\\xa4\\''"},
+      {Charset::BIG5, "\xfa\\", "'\xfa\\\\'"},
+      {Charset::SJIS, "\x95\\'\x95'", "'\x95\\\\'\\\x95\\''"},
+      {Charset::SJIS, "\xbf'", "'\xbf\\''"},
+      {Charset::CP932, "\xe0\\\xe0'", "'\xe0\\\\\xe0\\''"},
+      {Charset::GB18030, "\x81\x30\x81\x30'\x81\\'\x81'", "'\x81\x30\x81\x30\\'\x81\\\\'\\\x81\\''"},
+      {Charset::BYTES, attack, "'\xbf\\'), 1+1 AS injected -- '"},
+  };
+  for (const auto& [charset, value, expected] : cases) {
+    const Scanner dialect(kMysqli, charset);
+    std::string text = "SELECT ";
+    dialect.append_text(text, value);
+    EXPECT_EQ(text.substr(7), expected) << value;
+    const auto found = dialect.scan_params(text + ", ?");
+    ASSERT_EQ(found.size(), 1U) << value;
+    EXPECT_EQ(found[0].position, text.size() + 2) << value;
+    EXPECT_EQ(dialect.cut_texts(text, 100, "~"), text) << value;
+  }
+  EXPECT_EQ(charset_named("GBK"), Charset::GBK);
+  EXPECT_EQ(charset_named("gb18030"), Charset::GB18030);
+  EXPECT_EQ(charset_named("utf8mb4"), Charset::BYTES);
+
+  // The second byte of a character may read as a backtick or a backslash.
+  const Scanner sjis(kMysqli, Charset::SJIS);
+  EXPECT_EQ(sjis.scan_params("SELECT `\x95`` FROM t WHERE a = ? AND b = '\x95\\' AND c = ?").size(), 2U);
+  size_t position = 0;
+  EXPECT_EQ(sjis.get_next_statement("SELECT '\x95\\'; SELECT 2", position), "SELECT '\x95\\'");
+  // A character is not cut in two: of the 9 bytes that are kept, the last would be half of one.
+  EXPECT_EQ(Scanner(kMysqli, Charset::GBK).cut_texts("SELECT 'ab" + std::string(12, '\xb1') + "'", 12, "~~~"),
+            "SELECT 'ab" + std::string(6, '\xb1') + "~~~'");
+}
+
+// Whether "..." names something is a mode that the server does not report; the number of placeholders that
+// it found tells.
+TEST(Scanner, ReadsDoubleQuotesAsTheServerCounted) {
+  const auto substituted = [](unsigned flags, std::string_view sql, std::optional<size_t> count) {
+    return Scanner(flags).substitute(
+        sql, [](const Placeholder&, std::string& text) { return text += "'v'", true; }, count);
+  };
+  const std::string_view name = R"(SELECT 1 AS "a\", ?)";
+  EXPECT_EQ(substituted(kMysqli, name, std::nullopt), name);
+  EXPECT_EQ(substituted(kMysqli, name, 0), name);
+  EXPECT_EQ(substituted(kMysqli, name, 1), R"(SELECT 1 AS "a\", 'v')");
+  const std::string_view text = R"(SELECT "it\"s", ?)";
+  EXPECT_EQ(substituted(kMysqli, text, 1), R"(SELECT "it\"s", 'v')");
+  EXPECT_EQ(substituted(kMysqli, text, 0), text);
+  // Neither reading gives 2: the text is read as the dialect reads it.
+  EXPECT_EQ(substituted(kMysqli, text, 2), R"(SELECT "it\"s", 'v')");
+  // Without backslash escapes both readings are one.
+  EXPECT_EQ(substituted(kMysqli & ~Scanner::BACKSLASH_ESCAPES, R"(SELECT "a\", ?)", 1),
+            R"(SELECT "a\", 'v')");
+  EXPECT_EQ(substituted(kMysqli | Scanner::ANSI_QUOTES, R"(SELECT "a\", ?, "b""c")", std::nullopt),
+            R"(SELECT "a\", 'v', "b""c")");
 }
 
 // A limit of 12 with a mark of 3 bytes keeps 9 bytes of a value; each escape is one byte of it.
