@@ -209,13 +209,18 @@ void Recorder::leaveInternalFunction(const PhpFrame& frame, const PhpFunction& f
 
 [[gnu::always_inline]] inline void Recorder::store_arguments(Checkpoint& record, const PhpFrame& frame) {
   const Tessary::PhpFuncCallArgs arguments(frame, true);
-  record.store(arguments.count());
+  zend_array* named = arguments.named();
+  record.store(arguments.count() + (named ? 1 : 0));
+  const zend_class_entry& hidden = *Tessary::SensitiveDataHandler::class_entry();
   for (uint32_t i = 0; i < arguments.count(); ++i) {
     if (arguments.is_sensitive(i)) [[unlikely]] {
-      values_.store_object(record, *Tessary::SensitiveDataHandler::class_entry(), 0);
+      values_.store_object(record, hidden, 0);
     } else {
       values_.store(record, arguments.arg(i));
     }
+  }
+  if (named) [[unlikely]] {
+    values_.store_named(record, named, arguments.named_are_sensitive() ? &hidden : nullptr);
   }
 }
 

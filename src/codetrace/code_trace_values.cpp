@@ -16,18 +16,18 @@ bool ValueWriter::is_walked(const zend_array* array, const Level* level) {
   } else if (level.depth >= kMaxArrayDepth()) {
     store_string(out, kCut);
   } else {
-    out = store_array(out, Z_ARRVAL(target), &level);
+    out = store_array(out, {Z_ARRVAL(target), &level, level.depth + 1});
   }
 }
 
-MemBuf::Transaction ValueWriter::store_array(MemBuf::Transaction out, zend_array* array, const Level* outer) {
+MemBuf::Transaction ValueWriter::store_array(MemBuf::Transaction out, const Level& level) {
+  const zend_array* array = level.array;
   const auto size = static_cast<int32_t>(zend_hash_num_elements(array));
-  const bool walk = Tessary::settings.codetracing.trace_arrays && !is_walked(array, outer);
+  const bool walk = Tessary::settings.codetracing.trace_arrays && !is_walked(array, level.outer);
   out.store(uint8_t{IS_ARRAY}, walk ? size : -size);
   if (!walk || !out.ok()) return out;
 
   char* const count_field = out.cursor() - sizeof size;
-  const Level level{array, outer, outer ? outer->depth + 1 : 1};
   int32_t pairs = 0;
   zend_ulong index = 0;
   const zend_string* name = nullptr;
@@ -46,7 +46,11 @@ MemBuf::Transaction ValueWriter::store_array(MemBuf::Transaction out, zend_array
     } else {
       out.store(uint8_t{IS_LONG}, index);
     }
-    store_element(out, *value, level);
+    if (level.hidden) [[unlikely]] {
+      store_object(out, *level.hidden, 0);
+    } else {
+      store_element(out, level.by_name && Z_ISREF_P(value) ? *Z_REFVAL_P(value) : *value, level);
+    }
     // Arrays that share their parts can have more elements than could ever be visited.
     if (!out.ok()) break;
   }

@@ -36,7 +36,15 @@ class ValueWriter {
     // No level kept: an array is only the mark, as one nested too deep.
     if (kMaxArrayDepth() == 0) return store_string(out, kCut);
     elements_left_ = kMaxArrayElements();
-    out = store_array(out, Z_ARRVAL_P(value), nullptr);
+    out = store_array(out, {Z_ARRVAL_P(value), nullptr, 1});
+  }
+
+  // The extra arguments passed by name, as one array under their names with the budget of one value. Each is
+  // shown as the value it refers to, nested as deep as any other argument; as an object of `hidden`, with
+  // handle 0, when that is given.
+  void store_named(MemBuf::Transaction& out, zend_array* named, const zend_class_entry* hidden) {
+    elements_left_ = kMaxArrayElements();
+    out = store_array(out, {named, nullptr, 0, true, hidden});
   }
 
   [[gnu::always_inline]] void store_object(MemBuf::Transaction& out, const zend_class_entry& of,
@@ -50,6 +58,9 @@ class ValueWriter {
     const zend_array* array;
     const Level* outer;
     int32_t depth;
+    // For the arguments passed by name.
+    bool by_name = false;
+    const zend_class_entry* hidden = nullptr;
   };
 
   [[gnu::always_inline]] void store_flat(MemBuf::Transaction& out, const zval& value) {
@@ -69,7 +80,7 @@ class ValueWriter {
   }
 
   // By value, so that the caller's transaction can stay in registers.
-  MemBuf::Transaction store_array(MemBuf::Transaction out, zend_array* array, const Level* outer);
+  MemBuf::Transaction store_array(MemBuf::Transaction out, const Level& level);
   void store_element(MemBuf::Transaction& out, const zval& value, const Level& level);
   static bool is_walked(const zend_array* array, const Level* level);
 

@@ -206,6 +206,44 @@ def test_errors_and_exceptions_arrive_as_they_happen(site):
     assert "location" not in internal and frames(internal)[0] == (0, "DateTimeZone::__construct", None)
 
 
+# Each throws as the page counts: the script's own throws, and the engine's that the page catches.
+THROWS = {
+    "out of a fiber": "try { (new Fiber(fn () => throw made('start')))->start(); } catch (Exception) {}",
+    "after a resume": """$f = new Fiber(function () { Fiber::suspend(); throw made('resume'); }); $f->start();
+        try { $f->resume(); } catch (Exception) {}""",
+    "thrown into a fiber": """$f = new Fiber(fn () => Fiber::suspend()); $f->start();
+        try { $f->throw(made('into')); } catch (Exception) {}""",
+    "out of nested fibers": """$f = new Fiber(fn () => (new Fiber(fn () => throw made('inner')))->start());
+        try { $f->start(); } catch (Exception) {}""",
+    "thrown again by the script": """$f = new Fiber(function () {
+            try { throw made('again'); } catch (Exception $e) { $GLOBALS['thrown'][] = 'again'; throw $e; } });
+        try { $f->start(); } catch (Exception) {}""",
+    "a fiber that threw, resumed": """$f = new Fiber(fn () => throw made('first'));
+        try { $f->start(); } catch (Exception) {}
+        try { $f->resume(); } catch (FiberError $e) { $thrown[] = $e->getMessage(); }""",
+    "from a fiber destroyed": """$f = new Fiber(function () { try { Fiber::suspend(); } finally { throw made('finally'); } });
+        $f->start();
+        try { unset($f); } catch (Exception) {}
+        try { (new Fiber(fn () => 1))->resume(); } catch (FiberError $e) { $thrown[] = $e->getMessage(); }
+        try { throw made('later'); } catch (Exception) {}""",
+    "out of a generator": """function numbers() { yield 1; throw made('generator'); }
+        try { foreach (numbers() as $n); } catch (Exception) {}""",
+    "out of a callback": "try { array_map(fn () => throw made('callback'), [1]); } catch (Exception) {}",
+}
+
+
+@pytest.mark.parametrize("engine", ENGINES)
+def test_each_throw_is_reported_once(start, engine):
+    site = start(inspector=True, ini=ENGINES[engine])
+    reported, thrown = {}, {}
+    for name, code in THROWS.items():
+        page = site.inspect(f"""function made($message) {{ $GLOBALS['thrown'][] = $message; return new Exception($message); }}
+            $thrown = []; {code} echo json_encode($thrown);""")
+        reported[name] = [event["message"] for event in events(page.report, "exception")]
+        thrown[name] = json.loads(page.text)
+    assert reported == thrown
+
+
 def test_a_flood_of_errors_leaves_room_for_the_closing_reports(start):
     site = start(inspector=True)
     site.daemon.freeze()

@@ -6,7 +6,8 @@ import shutil
 
 import pytest
 from awkward import ENGINES
-from harness import SANITIZED, Site
+from harness import SANITIZED, Site, plain
+from harness.rules import monitoring, rule
 
 
 class Inspected:
@@ -15,15 +16,15 @@ class Inspected:
     def __init__(self, site):
         self.site, self.folder = site, site.root / "plugins"
 
-    def run(self, plugin, page, headers=None):
+    def run(self, plugin, page, headers=None, query=""):
         """`plugin` finds an enabled plugin in $p. The response gets the new `warnings` and the `stored` data."""
-        return self.run_files({"": "$p = new LumoPlugin('p', true);" + plugin}, page, headers)
+        return self.run_files({"": "$p = new LumoPlugin('p', true);" + plugin}, page, headers, query)
 
-    def run_files(self, files, page, headers=None):
+    def run_files(self, files, page, headers=None, query=""):
         for name, code in files.items():
             self.site.write(f"plugins/{name}/lumo.php", "<?php " + code)
         logged = len(self.site.log("ERROR", "WARNING"))
-        response = self.site.inspect(page, headers=headers)
+        response = self.site.inspect(page, query, headers=headers)
         shutil.rmtree(self.folder, ignore_errors=True)
         response.warnings = self.site.log("ERROR", "WARNING")[logged:]
         response.stored = [(s["plugin_name"], {data["key"]: list(map(json.loads, data["rows"])) for data in s["data"]})
@@ -59,6 +60,81 @@ def test_the_context_describes_the_call(app):
         "functionName": "Shop\\Cart::add", "functionArgs": ["pen", {}, "extra"], "this": {"id": 5}, "returnValue": None,
         "locals": None, "exceptionThrown": False, "exception": None, "timesCalled": 0, "durationInclusive": 0,
         "durationExclusive": 0, "calledFromFile": script, "calledFromLine": 4, "extension": "LumoPlugin"}]})]
+
+
+# Each calls the function named first, which prints what every call on the stack received, as PHP shows it.
+# Plugins trace user functions only.
+RECEIVED = {
+    "by position and by name": ("w", "w(1, 2, color: 'red', size: 9);"),
+    "only by name": ("v", "v(color: 'red', size: [9]);"),
+    "a sensitive variadic": ("s", "s('ann', 'key', token: 'secret');"),
+    "by reference": ("r", "$list = [1]; r(0, list: $list);"),
+    "a method": ("K::m", "(new K)->m(1, deep: [1, [2, [3]]]);"),
+    "an internal function": ("ReflectionFunction::invoke", "(new ReflectionFunction('u'))->invoke(1, color: 'red');"),
+}
+RECEIVING = """
+    function received() {
+        foreach (array_slice(debug_backtrace(), 1) as $f) $all[isset($f['class']) ? "$f[class]::$f[function]" : $f['function']] = $f['args'];
+        echo json_encode($all);
+    }
+    function w($a, ...$rest) { received(); }
+    function u($a, ...$rest) { received(); }
+    function v(...$rest) { received(); }
+    function s($user, #[SensitiveParameter] ...$more) { received(); }
+    function r($a, &...$rest) { received(); }
+    class K { function m($a, ...$rest) { received(); } }
+"""
+
+
+def as_received(value):
+    """PHP's array, from its JSON: integer keys for the digits."""
+    if isinstance(value, list):
+        value = dict(enumerate(value))
+    if isinstance(value, dict):
+        return {int(key) if str(key).isdigit() else key: as_received(item) for key, item in value.items()}
+    return value
+
+
+def in_trace(value):
+    if isinstance(value, dict):
+        return {"object": "OrvaneSensitiveValue", "handle": 0} if value == {} else {
+            "array": [[key, in_trace(item)] for key, item in value.items()]}
+    return value
+
+
+def in_event(value):
+    if isinstance(value, dict):
+        return ("json", "{}") if value == {} else {key: in_event(item) for key, item in value.items()}
+    return value
+
+
+@pytest.mark.parametrize("engine", ENGINES)
+def test_arguments_are_reported_as_received(start, engine):
+    names = "|".join(name for name, _ in RECEIVED.values())
+    app = Inspected(start(inspector=True, ini=ENGINES[engine] | {
+        "orvane.codetracing.enable_request": 1, "orvane.codetracing.max_freq": 0,
+        "orvane.codetracing.max_array_depth": 4}, config=monitoring(rule("function-slow-exec", match=names)) | {
+        "codetracing": {"functions": [names]}}))
+    plugin = "foreach (%s as $name) $p->traceFunction($name, fn ($call, &$storage) => $storage['args'][] = $call['functionArgs'], null);" % (
+        json.dumps([name for name, _ in RECEIVED.values()]))
+    reported, received = {}, {}
+    for case, (name, code) in RECEIVED.items():
+        page = app.run(plugin, RECEIVING + code, query="dump_data=1")
+        args = as_received(json.loads(page.text)[name])
+        # In a trace, the arguments passed by name come last, as one array under their names.
+        positional = [in_trace(value) for key, value in args.items() if isinstance(key, int)]
+        named = {key: value for key, value in args.items() if isinstance(key, str)}
+        user = name != "ReflectionFunction::invoke"
+        received[case] = (positional + [in_trace(named)] * bool(named), in_event(args), [args] * user)
+
+        def full_name(function):
+            return f"{function['class']['name']}::{function['name']}" if function["class"] else function["name"]
+
+        traced = [call["arguments"] for call in page.report.trace if "function" in call and full_name(call["function"]) == name]
+        (event,) = [event for event in page.report.all("slow_function_exec") if event["function"]["name"] == name]
+        stored = [as_received(args) for _, data in page.stored for args in data["args"]]
+        reported[case] = (traced[0], plain(event["function"]["arguments"]), stored)
+    assert reported == received
 
 
 def test_the_context_tells_how_the_call_ended(app):

@@ -77,9 +77,12 @@ def test_no_password_in_a_backtrace(lab):
         run($db, ['db' => ['PASSWORD' => 'hunter4', 'user' => 'kept']], (object) ['pwd' => 'hunter4']);
         login($db, 'hunter5', 'hunter6');
         run($db, 'kept', 'hunter/7', (object) ['z' => 'hunter/7']);
+        run($db, 'kept', password: 'hunter8', user: 'kept');
         oci_connect('app', 'hunter/7');""")
     assert "hunter" not in str(queries(page))
-    assert [str(calls(query)).count("kept") for query in queries(page)] == [2, 1, 0, 1]
+    assert [str(calls(query)).count("kept") for query in queries(page)] == [2, 1, 0, 1, 2]
+    named = queries(page)[4]["backtrace"]["frames"][1]["function"]["arguments"]
+    assert list(plain(named)) == [0, 1, "password", "user"]
 
 
 def test_huge_arguments_and_deep_stacks_are_cut(lab):

@@ -1,5 +1,6 @@
 #include "core/hooks/tessary_error_handler.h"
 
+#include <zend_fibers.h>
 #include <zend_observer.h>
 
 #include "core/hooks/tessary_exec_handler.h"
@@ -15,6 +16,29 @@ namespace {
 ErrorHandler* handler = nullptr;
 void (*previous_throw_hook)(zend_object*) = nullptr;
 
+// A fiber that has just ended by throwing. The call that resumed it then throws the same exception again,
+// and that is the next throw the hook sees. A fiber destroyed while suspended hands its exception on without
+// a throw, so the mark is checked against the throwing call, and dropped at the next throw whatever it finds.
+const zend_fiber* ended_by_throwing = nullptr;
+
+void fiber_destroyed(zend_fiber_context* context) {
+  if (context->kind != zend_ce_fiber) return;
+  const zend_fiber* fiber = zend_fiber_from_context(context);
+  ended_by_throwing = fiber->flags & ZEND_FIBER_FLAG_THREW ? fiber : nullptr;
+}
+
+// Whether this throw passes on what a fiber threw, from its start(), resume() or throw().
+bool is_passed_on() {
+  const zend_fiber* fiber = std::exchange(ended_by_throwing, nullptr);
+  const zend_execute_data* call = EG(current_execute_data);
+  // The fiber may have been freed since; a live object at its address is a fiber that can be read.
+  if (!fiber || !call || !call->func || ZEND_USER_CODE(call->func->type) || Z_TYPE(call->This) != IS_OBJECT ||
+      Z_OBJ(call->This) != &fiber->std) {
+    return false;
+  }
+  return fiber->context.status == ZEND_FIBER_STATUS_DEAD && fiber->flags & ZEND_FIBER_FLAG_THREW;
+}
+
 bool tracing() {
   const Request* request = Request::current();
   return request && request->tracing_enabled;
@@ -25,6 +49,7 @@ bool tracing() {
 void ErrorHandler::minit() {
   handler = this;
   zend_observer_error_register(error_cb);
+  zend_observer_fiber_destroy_register(fiber_destroyed);
   previous_throw_hook = std::exchange(zend_throw_exception_hook, throw_exception_hook);
   YLOG(Verbose, "yent_exception_hook {} -> {}", fmt::ptr(previous_throw_hook),
        fmt::ptr(throw_exception_hook));
@@ -43,6 +68,7 @@ void ErrorHandler::reset() {
     exception_callbacks_[feature] = nullptr;
   }
   exceptions_wanted_ = false;
+  ended_by_throwing = nullptr;
 }
 
 void ErrorHandler::onError(Feature feature, std::function<void(const PhpError&)> callback) {
@@ -60,7 +86,10 @@ void ErrorHandler::error_cb(int type, zend_string* file, uint32_t line, zend_str
 }
 
 void ErrorHandler::throw_exception_hook(zend_object* exception) {
-  if (handler && is_throwable(exception)) shielded([&] { handler->callExceptionCallbacks(exception); });
+  const bool passed_on = is_passed_on();
+  if (handler && !passed_on && is_throwable(exception)) {
+    shielded([&] { handler->callExceptionCallbacks(exception); });
+  }
   if (previous_throw_hook) previous_throw_hook(exception);
 }
 

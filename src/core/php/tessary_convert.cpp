@@ -244,6 +244,11 @@ void to_proto_yent_array(pb::YentArray& message, const PhpFuncCallArgs& argument
       writer.write(*element.mutable_value(), arguments.arg(i));
     }
   }
+  const bool hidden = arguments.named() && arguments.named_are_sensitive();
+  arguments.for_each_named([&](const zend_string* name, zval* value) {
+    pb::YVal& shown = add_element(message, view(name));
+    hidden ? shown.set_json_value(std::string(kEmptyObject)) : writer.write(shown, value);
+  });
 }
 
 pb::YVal& add_element(pb::YentArray& message, std::string_view name) {

@@ -23,13 +23,22 @@ bool PhpFuncCallArgs::has_attribute(uint32_t index) const {
 }
 
 YVal PhpFuncCallArgs::get_function_call_args() const {
-  YVal list;
-  array_init_size(list.get(), count_);
-  for (uint32_t i = 0; i < count_; ++i) {
+  const auto shown = [](zval* value, bool sensitive) {
     zval element;
-    (is_sensitive(i) ? SensitiveDataHandler::wrap(slot(i)) : YVal(slot(i))).move_to(&element);
+    (sensitive ? SensitiveDataHandler::wrap(value) : YVal(value)).move_to(&element);
+    return element;
+  };
+  YVal list;
+  array_init_size(list.get(), count_ + named_count());
+  for (uint32_t i = 0; i < count_; ++i) {
+    zval element = shown(slot(i), is_sensitive(i));
     zend_hash_next_index_insert_new(Z_ARRVAL_P(list.get()), &element);
   }
+  const bool hidden = named() && named_are_sensitive();
+  for_each_named([&](const zend_string* name, zval* value) {
+    zval element = shown(value, hidden);
+    zend_hash_add_new(Z_ARRVAL_P(list.get()), const_cast<zend_string*>(name), &element);
+  });
   return list;
 }
 

@@ -95,7 +95,9 @@ class PhpFuncCallArgs {
   // With `deref`, an argument passed by reference is given as the value it refers to.
   PhpFuncCallArgs(const PhpFrame& frame, bool deref) : PhpFuncCallArgs(frame.execute_data(), deref) {}
   PhpFuncCallArgs(const zend_execute_data* call, bool deref) : call_(call), deref_(deref) {
-    if (call_ && !(ZEND_CALL_INFO(call_) & ZEND_CALL_CODE)) count_ = ZEND_CALL_NUM_ARGS(call_);
+    if (!call_ || ZEND_CALL_INFO(call_) & ZEND_CALL_CODE) return;
+    count_ = ZEND_CALL_NUM_ARGS(call_);
+    if (ZEND_CALL_INFO(call_) & ZEND_CALL_HAS_EXTRA_NAMED_PARAMS) named_ = call_->extra_named_params;
   }
 
   uint32_t count() const { return count_; }
@@ -109,8 +111,28 @@ class PhpFuncCallArgs {
     return is_sensitive(index) ? &EG(uninitialized_zval) : slot(index);
   }
 
-  // The arguments as a PHP list, each sensitive one wrapped in an OrvaneSensitiveValue. Allocates request
-  // memory: call it guarded.
+  // The extra arguments passed by name, which only a variadic parameter takes, in the order passed; they come
+  // after the others. Null when there are none.
+  zend_array* named() const { return named_; }
+  uint32_t named_count() const { return named_ ? zend_hash_num_elements(named_) : 0; }
+  // Whether they went to a #[\SensitiveParameter].
+  bool named_are_sensitive() const { return is_sensitive(call_->func->common.num_args); }
+  // Calls `visit(const zend_string* name, zval* value)` for each of them.
+  template <typename Visit>
+  void for_each_named(const Visit& visit) const {
+    if (!named_) return;
+    const zend_string* name = nullptr;
+    zval* value = nullptr;
+    ZEND_HASH_MAP_FOREACH_STR_KEY_VAL(named_, name, value) {
+      if (deref_) ZVAL_DEREF(value);
+      visit(name, value);
+    }
+    ZEND_HASH_FOREACH_END();
+  }
+
+  // The arguments as a PHP array, as debug_backtrace() gives them: a list, and then the named ones under
+  // their names; each sensitive one wrapped in an OrvaneSensitiveValue. Allocates request memory: call it
+  // guarded.
   YVal get_function_call_args() const;
 
  private:
@@ -129,6 +151,7 @@ class PhpFuncCallArgs {
   }
 
   const zend_execute_data* call_;
+  zend_array* named_ = nullptr;
   uint32_t count_ = 0;
   bool deref_;
 };

@@ -51,17 +51,26 @@ class ArgumentWriter {
 
   void write(const zend_execute_data& call, ptrdiff_t frames_left) {
     const Tessary::PhpFuncCallArgs arguments(&call, true);
-    const uint32_t count = std::min(arguments.count(), kMaxArguments);
+    const uint32_t given = arguments.count() + arguments.named_count();
+    const uint32_t count = std::min(given, kMaxArguments);
     ptrdiff_t frame_bytes = bytes_left_ / std::min(frames_left, kFrameShare);
-    for (uint32_t i = 0; i < count; ++i) {
-      const ptrdiff_t allowance = left_ = frame_bytes / (count - i);
-      zval* value = arguments.arg(i);
-      const bool hidden = arguments.is_sensitive(i) || is_secret(parameter_name(*call.func, i), value);
-      element([] {}, [&] { hidden ? hide() : write(value, 0); });
+    uint32_t written = 0;
+    const auto add = [&](const auto& key, std::string_view name, zval* value, bool sensitive) {
+      if (written == count) return;
+      const ptrdiff_t allowance = left_ = frame_bytes / (count - written++);
+      const bool hidden = sensitive || is_secret(name, value);
+      element(key, [&] { hidden ? hide() : write(value, 0); });
       frame_bytes -= allowance - left_;
       bytes_left_ -= allowance - left_;
+    };
+    for (uint32_t i = 0; i < arguments.count(); ++i) {
+      add([] {}, parameter_name(*call.func, i), arguments.arg(i), arguments.is_sensitive(i));
     }
-    if (count < arguments.count()) mark_cut();
+    const bool sensitive = arguments.named() && arguments.named_are_sensitive();
+    arguments.for_each_named([&](const zend_string* name, zval* value) {
+      add([&] { write_text(Element::kNameFieldNumber, view(name)); }, view(name), value, sensitive);
+    });
+    if (count < given) mark_cut();
   }
 
  private:
