@@ -360,7 +360,7 @@ CASES = {
         1/- SELECT -: SELECT x FROM missing !! Table 'shop.missing' doesn't exist ~
         1/- CALL 1: CALL p() !! Table 'shop.missing' doesn't exist
         1/- SELECT -: SELECT 4 !! Commands out of sync; you can't run this command now
-        -/- CALL 1: CALL p() ??
+        2/- CALL 1: CALL p() ??
         1/- SELECT -: SELECT 5 ?? ~
         1/- SELECT -: SELECT 6 !! Commands out of sync; you can't run this command now ~
         """, output="""bool(false)

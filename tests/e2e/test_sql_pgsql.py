@@ -242,7 +242,7 @@ CASES = {
         ], {1: 3}, "3"),
 
     # Reported in the order of sending, and unknown when its connection goes before it is fetched. Connections
-    # that the page let go of leave the report.
+    # that ran a statement stay in the report after the page lets go of them.
     "sent statements keep their place": Case("""
         function connect() { return pg_connect('host=' . PG_HOST . ' user=app dbname=postgres', PGSQL_CONNECT_FORCE_NEW); }
         function lost() { pg_send_query(connect(), 'SELECT 3'); }
@@ -256,8 +256,8 @@ CASES = {
         pg_query($db, 'SELECT 4');
         """, """
         1/- SELECT 1: SELECT 1 ~
-        -/- SELECT 1: SELECT 2
-        -/- SELECT -: SELECT 3 ?? ~
+        2/- SELECT 1: SELECT 2
+        3/- SELECT -: SELECT 3 ?? ~
         1/- SELECT 1: SELECT 4
         """, ["SELECT 1", "SELECT 2", "SELECT 3", "SELECT 4"], output="1"),
 

@@ -93,12 +93,9 @@ std::shared_ptr<Backtrace> Queries::backtrace() {
 }
 
 // Only when there is something new to record: the connections that a script lets go of as it ends are still
-// reported. What one held is reported without it.
+// reported. None that holds statements is abandoned.
 void Queries::drop_abandoned_connections() {
   if (!std::exchange(any_abandoned_, false)) return;
-  for (const auto& connection : std::vector(connections_)) {
-    if (connection->abandoned) close_held(*connection);
-  }
   std::erase_if(connections_, [](const auto& connection) { return connection->abandoned; });
 }
 

@@ -25,7 +25,8 @@ void Transaction::to_protobuf(pb::SqlTransaction& message) const {
 void Connection::on_php_resource_released() {
   ZVAL_UNDEF(&object);
   // With no code running, it is the engine that clears the global variables: the script kept it to the end.
-  if (!closed && !ran && EG(current_execute_data)) abandoned = *any_abandoned = true;
+  // One with statements sent and not yet settled has run them.
+  if (!closed && !ran && held.empty() && EG(current_execute_data)) abandoned = *any_abandoned = true;
 }
 
 void Connection::to_protobuf(pb::SqlConnection& message) const {

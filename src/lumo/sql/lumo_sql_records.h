@@ -50,8 +50,8 @@ struct Connection : Resource {
   Scanner scanner{Scanner::kStandard};
   // The script's object, not counted; undefined for a resource and once the object is gone.
   zval object{};
-  // One that the script closed, or that has statements in the report, is reported even after the script
-  // lets go of it.
+  // One that the script closed, or that has statements in the report or sent, is reported even after the
+  // script lets go of it.
   bool closed = false;
   bool ran = false;
   bool abandoned = false;
