@@ -6,6 +6,7 @@
 #include "core/collectors/tessary_response_headers.h"
 #include "core/collectors/tessary_super_globals.h"
 #include "core/php/tessary_guard.h"
+#include "link/tessary_rpc_queue.h"
 #include "ycommon/ylogger.h"
 
 namespace Tessary {
@@ -54,6 +55,7 @@ void Request::rshutdown(const std::function<void()>& end_features) {
   ended_ = true;
   globals.sapiHandler.reset();
   send_rshutdown();
+  if (rpc::Queue* queue = rpc::Queue::instance()) queue->report_losses();
 }
 
 void Request::set_hostname_and_url() {
