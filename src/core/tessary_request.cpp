@@ -33,7 +33,8 @@ void Request::rinit(const std::function<bool()>& start_features) {
   in_rinit_ = true;
   shielded([&] {
     set_hostname_and_url();
-    if (!send_rinit()) return;
+    started_ = send_rinit();
+    if (!started_) return;
     collect_traceparent_header();
     if (start_features() && details_ == Details::Asked) send_rinit_data();
   });
@@ -99,6 +100,8 @@ void Request::init_collectors(Collectors wanted) {
 
 bool Request::send_request_data() {
   if (details_ == Details::Sent) return true;
+  // While the queue is full, a page may try this at each of its events, and build the details each time.
+  if (!started_) return false;
   details_ = Details::Asked;
   return in_rinit_ || send_rinit_data();
 }

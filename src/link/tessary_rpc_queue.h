@@ -49,8 +49,8 @@ class Queue {
   // Lets a feature with more messages than it needs to send leave room for others, and not build them at all.
   bool nearly_full() const { return ring_.nearly_full(); }
 
-  // Logs the warning for a message that did not reach the queue. One that found no room, whether the queue or
-  // its sender gave way, is logged only as the first of its kind in an outage, and then by number.
+  // Logs the warning for a message that did not reach the queue. One that found no room, refused here or shed
+  // by a feature for want of it, is logged only as the first of its kind in an outage, and then by number.
   template <typename... Args>
   static void log_unsent(const orvane::rpc::Status& status, fmt::format_string<Args...> format,
                          Args&&... args) {

@@ -161,13 +161,15 @@ def unsent(message):
 # The kinds of loss that a stalled daemon causes: the line of the first loss, and the line of their number.
 LOSSES = {
     "starts": unsent("RINIT to Orvane daemon"),
-    "details": unsent("RINIT DATA to Orvane daemon"),
     "events": unsent("MON_CUSTOM_EVENT"),
     "orphans": (r"Received non-RINIT call \d+ with no existing local request token \d+; dropping the request",
                 r"Received (\d+) more non-RINIT calls with no existing local request token; dropped them"),
     "expired": (r"RSHUTDOWN deadline reached; dropping PHP request with token \d+",
                 r"RSHUTDOWN deadline reached; dropped (\d+) more PHP requests"),
+    # Lost only at the brink: a request whose start was refused does not try them at each of its events.
+    "details": unsent("RINIT DATA to Orvane daemon"),
 }
+MUST = ["starts", "events", "orphans", "expired"]
 
 
 def losses(site):
@@ -208,8 +210,9 @@ def test_a_stalled_daemon_logs_each_kind_of_loss_once_and_then_their_number(star
     found = wait_until(all_told, "every lost request to be counted in the log")
     # A request whose start was refused has its end dropped by the sender thread.
     assert found["orphans"][2] == found["starts"][2]
-    assert {kind: (firsts, 1 <= numbers <= 3) for kind, (firsts, numbers, _) in found.items()} == {
-        kind: (1, True) for kind in LOSSES}
+    assert {kind: (firsts, 1 <= numbers <= 3) for kind, (firsts, numbers, _) in found.items() if kind in MUST} == {
+        kind: (1, True) for kind in MUST}
+    assert found["details"][0] <= 1 and found["details"][1] <= 3 and found["details"][2] < 100
 
 
 @pytest.mark.parametrize("outage", ["absent", "frozen"])
