@@ -192,12 +192,11 @@ def test_a_stalled_daemon_logs_each_kind_of_loss_once_and_then_their_number(star
     site.daemon.freeze()
     since = time.time_ns()
     pages = [site.get(site.script("monitor_custom_event('', str_pad('', 32 << 20));" * 2 + "echo 'served';")).text]
-    for stall_ends in [time.monotonic() + 14]:
-        while time.monotonic() < stall_ends:
-            pages.append(site.get(script).text)
-            time.sleep(0.01)
+    stall_ends = time.monotonic() + 14
+    while time.monotonic() < stall_ends:
+        pages.append(site.get(script).text)
+        time.sleep(0.01)
     site.daemon.thaw()
-    assert set(pages) == {"served"}
 
     def delivered():
         return sum(r.start_ns >= since for r in site.daemon.reports().values() if r.methods[0] == LIFE[0])
@@ -208,6 +207,7 @@ def test_a_stalled_daemon_logs_each_kind_of_loss_once_and_then_their_number(star
         return found["starts"][2] + found["expired"][2] + delivered() == len(pages) and found
 
     found = wait_until(all_told, "every lost request to be counted in the log")
+    assert set(pages) == {"served"}
     # A request whose start was refused has its end dropped by the sender thread.
     assert found["orphans"][2] == found["starts"][2]
     assert {kind: (firsts, 1 <= numbers <= 3) for kind, (firsts, numbers, _) in found.items() if kind in MUST} == {
