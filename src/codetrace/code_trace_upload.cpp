@@ -35,7 +35,7 @@ bool has_queue() {
 }
 
 bool queued(std::string_view action, const Status& status) {
-  if (!status.ok()) YLOG(Warning, "Failed to {} : {}", action, status.message);
+  if (!status.ok()) Tessary::rpc::Queue::log_unsent(status, "Failed to {} : {}", action, status.message);
   return status.ok();
 }
 

@@ -8,6 +8,7 @@
 #include "core/collectors/tessary_response_headers.h"
 #include "core/collectors/tessary_super_globals.h"
 #include "core/php/tessary_guard.h"
+#include "link/tessary_rpc_queue.h"
 #include "ycommon/ylogger.h"
 
 namespace Tessary {
@@ -56,7 +57,8 @@ void Request::rinit(const std::function<bool()>& start_features) {
   in_rinit_ = true;
   shielded([&] {
     set_hostname_and_url();
-    if (!send_rinit()) return;
+    started_ = send_rinit();
+    if (!started_) return;
     collect_traceparent_header();
     if (start_features() && details_ == Details::Asked) send_rinit_data();
   });
@@ -78,6 +80,7 @@ void Request::rshutdown(const std::function<void()>& end_features) {
   ended_ = true;
   globals.sapiHandler.reset();
   send_rshutdown();
+  if (rpc::Queue* queue = rpc::Queue::instance()) queue->report_losses();
 }
 
 void Request::set_hostname_and_url() {
@@ -121,6 +124,8 @@ void Request::init_collectors(Collectors wanted) {
 
 bool Request::send_request_data() {
   if (details_ == Details::Sent) return true;
+  // While the queue is full, a page may try this at each of its events, and build the details each time.
+  if (!started_) return false;
   details_ = Details::Asked;
   return in_rinit_ || send_rinit_data();
 }

@@ -66,7 +66,8 @@ class Request {
   void init_collectors(Collectors wanted);
 
   // Sends the request details, once: now, or at the end of the request start if that is running. False when
-  // they could not be queued; the next call tries again.
+  // they could not be queued; the next call tries again. Always false for a request whose start was not
+  // queued: the sender would drop whatever it sends.
   bool send_request_data();
 
   static size_t memory_usage();
@@ -123,6 +124,7 @@ class Request {
   Collectors collectors_;
   Details details_ = Details::NotAsked;
   bool in_rinit_ = false;
+  bool started_ = false;
   bool ended_ = false;
 };
 

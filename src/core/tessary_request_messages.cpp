@@ -28,7 +28,7 @@ bool send(orvane::rpc::Status (Stub::*method)(uint64_t, const Message&) const, u
   YTime::to_protobuf(YTime::now(), *message.mutable_timestamp());
   fill(message);
   const orvane::rpc::Status status = (Stub(queue).*method)(token, message);
-  if (!status.ok()) YLOG(Warning, "Failed to send {}{}: {}", what, failure, status.message);
+  if (!status.ok()) rpc::Queue::log_unsent(status, "Failed to send {}{}: {}", what, failure, status.message);
   return status.ok();
 }
 

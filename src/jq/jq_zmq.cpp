@@ -63,7 +63,8 @@ void send_job_scheduled_event(const proto::Job& job) {
   info.set_queue_id(job.id().queue().id());
   info.set_job_id(job.id().id());
   const Status status = php::AsyncPhpServiceStub(sender).Notify(request->token, message);
-  if (!status.ok()) YLOG(Warning, "Failed to send JQ_JOB_SCHEDULED_EVENT: {}", status.message);
+  if (!status.ok())
+    Tessary::rpc::Queue::log_unsent(status, "Failed to send JQ_JOB_SCHEDULED_EVENT: {}", status.message);
 }
 
 }  // namespace

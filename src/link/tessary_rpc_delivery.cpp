@@ -21,8 +21,11 @@ void Delivery::w_handle_element(QueuedElement&& element, YTime::Timestamp now) {
 
   const auto found = buckets_.find(token);
   if (found == buckets_.end()) {
-    YLOG(Warning, "Received non-RINIT call {} with no existing local request token {}; dropping the request",
-         element.method_id, token);
+    if (orphans_.first(now)) {
+      YLOG(Warning,
+           "Received non-RINIT call {} with no existing local request token {}; dropping the request",
+           element.method_id, token);
+    }
     return;
   }
   TokenBucket& bucket = found->second;
@@ -75,10 +78,28 @@ void Delivery::w_expire_shutdown_elements(YTime::Timestamp now) {
     const auto found = buckets_.find(deadline.token);
     if (found == buckets_.end() || found->second.deadline != deadline.time) continue;
     if (deadline.time > now) break;
-    YLOG(Warning, "RSHUTDOWN deadline reached; dropping PHP request with token {}", deadline.token);
+    if (expired_.first(now)) {
+      YLOG(Warning, "RSHUTDOWN deadline reached; dropping PHP request with token {}", deadline.token);
+    }
     erase_bucket(deadline.token);
   }
   if (buckets_.size() != before) w_clear_pending_items();
+}
+
+void Delivery::w_report_losses(YTime::Timestamp now) {
+  log_losses(orphans_.due(now), expired_.due(now));
+}
+
+void Delivery::w_report_rest() {
+  log_losses(orphans_.rest(), expired_.rest());
+}
+
+void Delivery::log_losses(uint64_t orphans, uint64_t expired) {
+  if (orphans > 0) {
+    YLOG(Warning, "Received {} more non-RINIT calls with no existing local request token; dropped them",
+         orphans);
+  }
+  if (expired > 0) YLOG(Warning, "RSHUTDOWN deadline reached; dropped {} more PHP requests", expired);
 }
 
 bool Delivery::w_process_ready_items() {
@@ -143,7 +164,10 @@ bool Delivery::w_send_notification() {
          status.message, element.method_id, element.token, id);
   }
   if (element.is_end()) buckets_.erase(found);
-  return status.ok();
+  if (!status.ok()) return false;
+  orphans_.resumed();
+  expired_.resumed();
+  return true;
 }
 
 void Delivery::erase_bucket(uint64_t token) {

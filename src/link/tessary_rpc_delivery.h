@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "link/tessary_rpc_element.h"
+#include "link/tessary_rpc_losses.h"
 #include "ycommon/ytime.h"
 #include "yrpc/status.h"
 
@@ -39,6 +40,10 @@ class Delivery {
   // False when a failure ended the pass.
   bool w_process_ready_items();
 
+  // Logs the numbers of dropped messages that are due, or, at the end, every number left.
+  void w_report_losses(YTime::Timestamp now);
+  void w_report_rest();
+
   bool has_work() const { return !awaiting_id_.empty() || !ready_.empty(); }
   size_t held_bytes() const { return held_bytes_; }
 
@@ -61,6 +66,7 @@ class Delivery {
   void w_update_token_bucket(uint64_t token, uint64_t request_id);
   bool w_send_notification();
   void erase_bucket(uint64_t token);
+  static void log_losses(uint64_t orphans, uint64_t expired);
   void w_clear_pending_items();
 
   Daemon& daemon_;
@@ -72,6 +78,9 @@ class Delivery {
   // Earliest first. An entry may outlive its bucket.
   std::deque<Deadline> deadlines_;
   size_t held_bytes_ = 0;
+  // Messages of requests whose RequestStart never came, and requests not delivered in time.
+  LossCount orphans_;
+  LossCount expired_;
 };
 
 }  // namespace Tessary::rpc

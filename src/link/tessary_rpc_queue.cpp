@@ -77,6 +77,7 @@ Queue::~Queue() {
     wake_sender();
     thread_.join();
   }
+  refusals_.report_rest();
   YLOG(Info, "yent-rpc message queue finalized");
 }
 
@@ -84,6 +85,9 @@ Status Queue::enqueue(QueuedElement&& element) {
   if (!usable) return Status::no_client();
   const Ring::Pushed pushed = ring_.push(std::move(element));
   if (pushed == Ring::Pushed::Full) return Status::queue_full();
+  // With some room to spare, so that a queue at the brink does not end an outage at every message.
+  if (refusals_.outage() && !ring_.nearly_full()) [[unlikely]]
+    refusals_.resumed();
   if (pushed == Ring::Pushed::WakeConsumer && !wake_sender()) {
     return {Status::kInternalError, zeromq::last_error()};
   }

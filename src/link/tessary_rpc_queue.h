@@ -6,9 +6,12 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "link/tessary_rpc_login.h"
+#include "link/tessary_rpc_losses.h"
 #include "link/tessary_rpc_ring.h"
+#include "ycommon/ylogger.h"
 #include "yrpc/status.h"
 #include "yrpc/zeromq.h"
 
@@ -46,6 +49,25 @@ class Queue {
   // Lets a feature with more messages than it needs to send leave room for others, and not build them at all.
   bool nearly_full() const { return ring_.nearly_full(); }
 
+  // Logs the warning for a message that did not reach the queue. One that found no room, refused here or shed
+  // by a feature for want of it, is logged only as the first of its kind in an outage, and then by number.
+  template <typename... Args>
+  static void log_unsent(const orvane::rpc::Status& status, fmt::format_string<Args...> format,
+                         Args&&... args) {
+    if (!YLogger::enabled(YLogger::Level::Warning)) return;
+    Queue* queue = instance();
+    if (status.code != orvane::rpc::Status::kBusy || !queue) {
+      YLOG(Warning, format, std::forward<Args>(args)...);
+      return;
+    }
+    queue->refusals_.lost(fmt::format(format, std::forward<Args>(args)...), YTime::monotonicClock());
+  }
+
+  // At the end of each request: logs the numbers of losses that are due.
+  void report_losses() {
+    if (refusals_.pending()) refusals_.report(YTime::monotonicClock());
+  }
+
   bool usable = false;
   std::atomic<uint64_t> next_token = 1;
 
@@ -59,6 +81,7 @@ class Queue {
   std::unique_ptr<Sender> sender_;
   std::thread thread_;
   Ring ring_;
+  Refusals refusals_;
 };
 
 }  // namespace Tessary::rpc

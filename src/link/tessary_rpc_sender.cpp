@@ -87,6 +87,7 @@ bool Sender::w_init() {
 }
 
 void Sender::w_done() {
+  delivery_.w_report_rest();
   connection_.client().reset();
   // Closing alone frees the name too late for a queue that is made right after this one.
   if (pull_) pull_.unbind(kWakeEndpoint);
@@ -110,6 +111,7 @@ bool Sender::w_wait() {
 
 void Sender::w_pass() {
   file_inbox();
+  delivery_.w_report_losses(YTime::monotonicClock());
   if (!delivery_.has_work()) {
     connection_.w_maybe_ping();
     return;

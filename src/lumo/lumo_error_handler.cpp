@@ -46,7 +46,7 @@ void send(uint64_t token, pb::NotifyRequest& message) {
   }
   YTime::to_protobuf(YTime::now(), *message.mutable_timestamp());
   const orvane::rpc::Status status = pb::AsyncPhpServiceStub(queue).Notify(token, message);
-  if (!status.ok()) YLOG(Warning, "Failed to send LUMO_ERROR: {}", status.message);
+  if (!status.ok()) Tessary::rpc::Queue::log_unsent(status, "Failed to send LUMO_ERROR: {}", status.message);
 }
 
 }  // namespace

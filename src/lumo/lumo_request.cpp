@@ -113,8 +113,8 @@ void LumoRequest::reportRShutdown() const {
 bool LumoRequest::has_room_for(std::string_view kind) const {
   const Tessary::rpc::Queue* queue = Tessary::rpc::Queue::instance();
   if (!queue || !queue->nearly_full()) return true;
-  if (!std::exchange(dropped_, true))
-    YLOG(Warning, "Failed to send {}: {}", kind, orvane::rpc::Status::queue_full().message);
+  const orvane::rpc::Status full = orvane::rpc::Status::queue_full();
+  Tessary::rpc::Queue::log_unsent(full, "Failed to send {}: {}", kind, full.message);
   return false;
 }
 
@@ -126,5 +126,5 @@ void LumoRequest::notify(std::string_view kind, orvane::rpc::lumo::v1::NotifyReq
   }
   YTime::to_protobuf(YTime::now(), *message.mutable_timestamp());
   const auto status = orvane::rpc::lumo::v1::AsyncLumoServiceStub(queue).Notify(request.token, message);
-  if (!status.ok()) YLOG(Warning, "Failed to send {}: {}", kind, status.message);
+  if (!status.ok()) Tessary::rpc::Queue::log_unsent(status, "Failed to send {}: {}", kind, status.message);
 }

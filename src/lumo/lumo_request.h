@@ -61,6 +61,5 @@ class LumoRequest {
   LumoFunctions functions_;
   std::unique_ptr<LumoPluginManager> plugins_;
   bool plugins_released_ = false;
-  mutable bool dropped_ = false;
   std::unique_ptr<Lumo::Sql::Queries> sql_;
 };

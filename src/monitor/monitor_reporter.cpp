@@ -50,7 +50,8 @@ void Reporter::send(std::string_view kind, const Rule& rule, const Fill& fill) {
   Tessary::rpc::Queue* queue = Tessary::rpc::Queue::instance();
   if (!queue) return;
   if (++events_ > kFlood && queue->nearly_full()) {
-    if (shed_++ == 0) YLOG(Warning, "Failed to send {}: {}", kind, Status::queue_full().message);
+    const Status full = Status::queue_full();
+    Tessary::rpc::Queue::log_unsent(full, "Failed to send {}: {}", kind, full.message);
     return;
   }
 
@@ -62,11 +63,7 @@ void Reporter::send(std::string_view kind, const Rule& rule, const Fill& fill) {
   message.set_code_trace_requested(code_trace_requested_);
   fill(message);
   const Status status = AsyncMonitorServiceStub(queue).Notify(request_.token, message);
-  if (!status.ok()) YLOG(Warning, "Failed to send {}: {}", kind, status.message);
-}
-
-void Reporter::rshutdown() const {
-  if (shed_ > 1) YLOG(Warning, "Failed to send {} more monitoring events of this request", shed_ - 1);
+  if (!status.ok()) Tessary::rpc::Queue::log_unsent(status, "Failed to send {}: {}", kind, status.message);
 }
 
 void Reporter::slow_function_exec_event(const Rule& rule, const PhpFrame& frame) {

@@ -33,8 +33,6 @@ class Reporter {
   void high_memory_usage_event(const Rule& rule, uint64_t peak);
   void custom_event(const Rule& rule, const CustomEvent& event);
 
-  void rshutdown() const;
-
  private:
   // `kind` names the event in the log.
   template <typename Fill>
@@ -43,7 +41,6 @@ class Reporter {
   Tessary::Request& request_;
   const bool& code_trace_requested_;
   uint64_t events_ = 0;
-  uint64_t shed_ = 0;
 };
 
 }  // namespace Monitor

@@ -162,7 +162,6 @@ void Request::rshutdown() {
   evaluate(
       active(EventType::HighMemoryUsage), [&](const Rule& rule) { return rule.eval_memory_usage(peak); },
       [&](const Rule& rule) { reporter_.high_memory_usage_event(rule, peak); });
-  reporter_.rshutdown();
 }
 
 void Request::request_trace() {

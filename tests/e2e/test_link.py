@@ -152,6 +152,69 @@ def test_pages_are_served_through_an_outage(start, outage):
     assert sum(line.startswith("Failed to connect to the Orvane daemon: ") for line in site.log()) <= 1
 
 
+def unsent(message):
+    """The line of a message that the queue had no room for, and the line of their number."""
+    line = re.escape(f"Failed to send {message}: yent-rpc queue full")
+    return line, line + r" \((\d+) more times\)"
+
+
+# The kinds of loss that a stalled daemon causes: the line of the first loss, and the line of their number.
+LOSSES = {
+    "starts": unsent("RINIT to Orvane daemon"),
+    "events": unsent("MON_CUSTOM_EVENT"),
+    "orphans": (r"Received non-RINIT call \d+ with no existing local request token \d+; dropping the request",
+                r"Received (\d+) more non-RINIT calls with no existing local request token; dropped them"),
+    "expired": (r"RSHUTDOWN deadline reached; dropping PHP request with token \d+",
+                r"RSHUTDOWN deadline reached; dropped (\d+) more PHP requests"),
+    # Lost only at the brink: a request whose start was refused does not try them at each of its events.
+    "details": unsent("RINIT DATA to Orvane daemon"),
+}
+MUST = ["starts", "events", "orphans", "expired"]
+
+
+def losses(site):
+    """By kind: how many lines tell of the first loss and how many give a number, and how many were lost."""
+    found = {}
+    for kind, (first, number) in LOSSES.items():
+        lines = [line for line in site.log("WARNING") if re.fullmatch(first, line)]
+        numbers = [int(m[1]) for line in site.log("WARNING") if (m := re.fullmatch(number, line))]
+        found[kind] = (len(lines), len(numbers), len(lines) + sum(numbers))
+    return found
+
+
+def test_a_stalled_daemon_logs_each_kind_of_loss_once_and_then_their_number(start):
+    """Requests of 150 events each, through 14 s of a frozen daemon, behind one that fills the queue: starts are
+    refused until that one expires, events are shed, and then the requests let in expire in their turn. Every
+    request is either delivered or told of in the log."""
+    site = start(config=monitoring(rule("custom", "Custom Event")))
+    script = site.script("for ($i = 0; $i < 150; $i++) monitor_custom_event('flood', 'x'); echo 'served';")
+    site.visit(script)
+    site.daemon.freeze()
+    since = time.time_ns()
+    pages = [site.get(site.script("monitor_custom_event('', str_pad('', 32 << 20));" * 2 + "echo 'served';")).text]
+    stall_ends = time.monotonic() + 14
+    while time.monotonic() < stall_ends:
+        pages.append(site.get(script).text)
+        time.sleep(0.01)
+    site.daemon.thaw()
+
+    def delivered():
+        return sum(r.start_ns >= since for r in site.daemon.reports().values() if r.methods[0] == LIFE[0])
+
+    def all_told():
+        pages.append(site.get(script).text)
+        found = losses(site)
+        return found["starts"][2] + found["expired"][2] + delivered() == len(pages) and found
+
+    found = wait_until(all_told, "every lost request to be counted in the log")
+    assert set(pages) == {"served"}
+    # A request whose start was refused has its end dropped by the sender thread.
+    assert found["orphans"][2] == found["starts"][2]
+    assert {kind: (firsts, 1 <= numbers <= 3) for kind, (firsts, numbers, _) in found.items() if kind in MUST} == {
+        kind: (1, True) for kind in MUST}
+    assert found["details"][0] <= 1 and found["details"][1] <= 3 and found["details"][2] < 100
+
+
 @pytest.mark.parametrize("outage", ["absent", "frozen"])
 def test_a_process_exits_whatever_the_daemon_does(start, outage):
     site = start("cgi", daemon=outage != "absent")

@@ -229,13 +229,17 @@ def test_flood_leaves_room_for_the_next_request(start):
         site.get(f"{script}?n=50")
     finally:
         site.daemon.thaw()
-    overflow, count = [line for line in site.log("WARNING") if line.startswith("Failed to send")]
-    assert overflow == "Failed to send MON_PHP_ERROR: yent-rpc queue full" and int(count.split()[3]) > 300000
+    overflow = "Failed to send MON_PHP_ERROR: yent-rpc queue full"
+    assert [line for line in site.log("WARNING") if line.startswith("Failed to send")] == [overflow]
 
     # A slow daemon may not take the backlog in the time that a finished request is kept.
     wait_until(lambda: any(r.start_ns > since and r.ended for r in site.daemon.reports().values()) or
                "deadline reached" in " ".join(site.log()), "the backlog to go")
     assert len(fired(site.visit(f"{script}?n=50"))) == 50
+    # Their number comes once delivery has resumed, at the end of a request.
+    count = re.escape(overflow) + r" \((\d+) more times\)"
+    number = wait_until(lambda: site.get(f"{script}?n=0") and re.findall(count, "\n".join(site.log())), "their number")
+    assert int(number[0]) > 300000
 
 
 def test_demo():

@@ -167,7 +167,8 @@ void Queries::report() {
   if (statements_left_out_ > 0)
     YLOG(Info, "The SQL report is full: {} statements left out", statements_left_out_);
   const orvane::rpc::Status status = pb::AsyncLumoServiceStub(queue).Notify(request.token, encode());
-  if (!status.ok()) YLOG(Warning, "Failed to send LUMO_SQL_QUERIES: {}", status.message);
+  if (!status.ok())
+    Tessary::rpc::Queue::log_unsent(status, "Failed to send LUMO_SQL_QUERIES: {}", status.message);
 }
 
 }  // namespace Lumo::Sql

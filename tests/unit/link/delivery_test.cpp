@@ -29,6 +29,7 @@ class DeliveryTest : public testing::Test, Delivery::Daemon {
   std::string pass(YTime::Duration later = {}) {
     delivery_.w_expire_shutdown_elements(now_ += later);
     delivery_.w_process_ready_items();
+    delivery_.w_report_losses(now_);
     return std::exchange(sent_, {});
   }
 
@@ -96,6 +97,25 @@ TEST_F(DeliveryTest, NextStartGivesADeadlineToARequestWhoseEndWasLost) {
   file("N1 N2");
   EXPECT_EQ(pass(1s), "N2:102");
   EXPECT_EQ(log_.count("RSHUTDOWN deadline reached; dropping PHP request with token 1"), 1);
+}
+
+TEST_F(DeliveryTest, DropsAreLoggedOnceAndThenByNumberOnceDeliveryResumes) {
+  ids_left_ = 0;
+  file("N1 N2 N3 S4 E4 S5 E5 S6 E6");
+  pass(6s);
+  EXPECT_EQ(log_.count("Received non-RINIT call 99 with no existing local request token 1; dropping"), 1);
+  EXPECT_EQ(log_.count("RSHUTDOWN deadline reached; dropping PHP request with token 4"), 1);
+  EXPECT_EQ(log_.count("Received"), 1);
+  EXPECT_EQ(log_.count("RSHUTDOWN deadline"), 1);
+
+  ids_left_ = SIZE_MAX;
+  file("S7 E7 N8");
+  EXPECT_EQ(pass(), "S7:101 E7:101");
+  EXPECT_EQ(pass(10s), "");
+  EXPECT_EQ(log_.count("Received 3 more non-RINIT calls with no existing local request token; dropped them"),
+            1);
+  EXPECT_EQ(log_.count("RSHUTDOWN deadline reached; dropped 2 more PHP requests"), 1);
+  EXPECT_EQ(log_.count("R"), 4);
 }
 
 TEST_F(DeliveryTest, RepeatedStartDropsWhatWasPendingAndItsDeadline) {
