@@ -208,9 +208,9 @@ CASES = {
         2/- ROLLBACK 0:
         2/- SELECT -: SELECT b FROM t !! Unknown column 'b' in ...
         2/- COMMIT -: SET autocommit = ON
-        3/2 BEGIN -: SET autocommit = OFF
-        3/2 OTHER -: SELECT 1
-        """, {1: 1, 2: -1},
+        3/- BEGIN -: SET autocommit = OFF
+        3/- OTHER -: SELECT 1
+        """, {1: 1},
         ["1 MYSQLI -", "2 MYSQLI mysqli:user=app;unix_socket=SOCKET;dbname=shop",
          "3 MYSQLI mysqli:host=localhost;unix_socket=SOCKET", "4 MYSQLI mysqli:user=late;host=localhost;unix_socket=SOCKET",
          "5 MYSQLI mysqli:user=later;host=localhost;unix_socket=SOCKET"]),
@@ -230,7 +230,7 @@ CASES = {
         """, """
         1/- CREATE 0: CREATE TEMPORARY TABLE t (a INT)
         1/- COMMIT -: SET autocommit = ON
-        1/1 BEGIN -: SET autocommit = OFF
+        1/- BEGIN -: SET autocommit = OFF
         1/1 INSERT 3: INSERT INTO t VALUES (1), (2), (3)
         1/1 INSERT 2: INSERT INTO t VALUES (4), (5)
         1/1 COMMIT 0:
@@ -256,14 +256,14 @@ CASES = {
         echo $db->query('SELECT @@autocommit')->fetch_row()[0];
         """, """
         1/- CREATE 0: CREATE TEMPORARY TABLE t (a INT)
-        1/1 BEGIN -: SET autocommit = OFF
+        1/- BEGIN -: SET autocommit = OFF
         1/1 INSERT 1: INSERT INTO t VALUES (1)
         1/1 COMMIT -: SET autocommit = ON
-        1/2 BEGIN -: SET autocommit = OFF
+        1/- BEGIN -: SET autocommit = OFF
         1/2 INSERT 2: INSERT INTO t VALUES (2), (3)
         1/2 COMMIT -: SET autocommit = ON
-        1/3 BEGIN -: SET autocommit = OFF
-        1/3 BEGIN -: SET autocommit = OFF
+        1/- BEGIN -: SET autocommit = OFF
+        1/- BEGIN -: SET autocommit = OFF
         1/3 DELETE 3: DELETE FROM t
         1/3 COMMIT -: SET autocommit = ON
         1/- SELECT 1: SELECT @@autocommit
@@ -303,11 +303,11 @@ CASES = {
         2/- SELECT 1: SELECT 2
         3/- SELECT 1: SELECT 3
         3/- SELECT -: SELECT 4
-        3/1 BEGIN -: SET autocommit = OFF
-        3/1 COMMIT 0:
+        3/- BEGIN -: SET autocommit = OFF
+        3/- COMMIT 0:
         4/- SELECT 1: SELECT 5
         5/- SELECT 1: SELECT '6'
-        """, {1: 0},
+        """, {},
         ["1 MYSQLI mysqli:user=a;host=localhost;unix_socket=SOCKET;dbname=shop",
          "2 MYSQLI mysqli:user=b;host=localhost;unix_socket=SOCKET",
          "3 MYSQLI mysqli:user=c;host=localhost;unix_socket=SOCKET;dbname=shop",
@@ -433,7 +433,7 @@ CASES = {
         1/- SELECT -: SELECT '6'::int ?? ~
         1/- SELECT 1: SELECT '7'::int ~
         1/- SELECT -: SELECT 8 ?? ~
-        """, {1: 0}),
+        """, {1: -1}),
 
     "connections in global variables outlast the script": Case("""
         class Audit { public $db; function __destruct() { $this->db->exec('SELECT 4'); } }
@@ -597,7 +597,7 @@ CASES = {
         1/3 COMMIT -:  !! ORA-00900: refused
         1/3 ROLLBACK -:
         -/- COMMIT -:
-        """, {1: 4, 2: 2, 3: -1}, ["1 OCI8 oci8:app@//host/shop", "4 OCI8 oci8:@last"]),
+        """, {1: 4, 2: 2, 3: 2}, ["1 OCI8 oci8:app@//host/shop", "4 OCI8 oci8:@last"]),
 
     "sqlsrv": Case("""
         sqlsrv_connect('host', ['PWD' => 'wrong']);

@@ -80,7 +80,7 @@ def assert_statements(report, statements):
     for index, (line, wanted) in enumerate(zip(lines, expected)):
         if wanted.endswith("...") and line.startswith(wanted[:-3]):
             lines[index] = wanted
-    assert lines == expected
+    assert lines == expected, "\n".join(lines)
 
 
 def check_report(page, case):
@@ -88,7 +88,8 @@ def check_report(page, case):
     assert "Fatal error" not in page.text
     report = page.report.one("sql_queries")
     assert_statements(report, case.statements)
-    assert {entry["id"]: entry["affected_rows"] for entry in report["transactions"]} == case.transactions
+    transactions = {entry["id"]: entry["affected_rows"] for entry in report["transactions"]}
+    assert transactions == case.transactions, transactions
     return report
 
 

@@ -142,10 +142,10 @@ CASES = {
         1/1 INSERT -: INSERT INTO t VALUES (4) !! Not run: an earlier statement of the same text failed ~
         1/2 INSERT 1: INSERT INTO t VALUES (5) ~
         1/2 COMMIT 0: COMMIT ~
-        1/2 INSERT -: INSERT INTO t VALUES (6) !! Undone: a later statement of the same text failed ~
-        1/2 SELECT -: SELECT 1 / 0 !! ERROR:  division by zero ~
-        1/3 INSERT 1: INSERT INTO t VALUES (7) ~
-        1/3 INSERT 1: INSERT INTO t VALUES (8) ~
+        1/3 INSERT -: INSERT INTO t VALUES (6) !! Undone: a later statement of the same text failed ~
+        1/3 SELECT -: SELECT 1 / 0 !! ERROR:  division by zero ~
+        1/4 INSERT 1: INSERT INTO t VALUES (7) ~
+        1/4 INSERT 1: INSERT INTO t VALUES (8) ~
         1/- SELECT 3: SELECT a FROM t
         """, [
             "CREATE TEMPORARY TABLE t (a INT)",
@@ -155,7 +155,7 @@ CASES = {
             "!! division by zero",
             "INSERT INTO t VALUES (7); INSERT INTO t VALUES (8)",
             "SELECT a FROM t",
-        ], {1: 0, 2: 1, 3: 2}, '117111711 ["5","7","8"]'),
+        ], {1: -1, 2: 1, 3: -1, 4: 2}, '117111711 ["5","7","8"]'),
 
     # When the page moves on before it has fetched every result, the server has undone the text or not: what was
     # fetched is no longer known either, also at the end of the request.
@@ -182,7 +182,7 @@ CASES = {
             "SELECT a FROM t",
             "INSERT INTO t VALUES (5), (6); SELECT 1 / 0",
             "!! division by zero",
-        ], {1: 0, 2: 0}, "1[]1"),
+        ], {1: -1, 2: -1}, "1[]1"),
 
     # A BEGIN among them keeps their transaction open on the connection, failed or not.
     "a sent text that opens a transaction": Case("""

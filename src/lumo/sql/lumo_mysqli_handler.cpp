@@ -13,6 +13,8 @@ using enum StatementType;
 struct MysqliConnection : Connection {
   MysqliConnection() { mysql = true; }
 
+  TransactionState transaction_state() override { return mysql_transaction_state(*this); }
+
   // Whose later results may still fail, until another statement runs on the connection.
   Statement* multi_query = nullptr;
 };
@@ -198,7 +200,7 @@ class MysqliHandler final : public Handler {
     if (connection) finish(call, connection.get(), statement(call, connection, kType), kRows);
   }
 
-  // Both statements are finished while autocommit is off: one opens its transaction and the other ends it.
+  // Switching it on commits what is open; switching it off opens nothing until a statement does.
   void on_autocommit(const Call& call) {
     const auto connection = connection_of<MysqliConnection>(call.subject());
     if (!connection) return;

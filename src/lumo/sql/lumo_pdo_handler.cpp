@@ -17,6 +17,8 @@ using enum StatementType;
 enum class Driver : uint8_t { OTHER, MYSQL, PGSQL, SQLITE };
 
 struct PdoConnection : Connection {
+  TransactionState transaction_state() override;
+
   Driver kind = Driver::OTHER;
 };
 
@@ -94,6 +96,19 @@ const pdo_dbh_t* pdo_connection_of(const zval* object) {
     return nullptr;
   const pdo_dbh_t* inner = Z_PDO_DBH_P(object);
   return inner && inner->driver ? inner : nullptr;
+}
+
+// Through the driver's own answer, which reads what the driver keeps of the session. SQLite's driver leaves
+// that to PDO's record of its calls, and its handle of the database is then asked.
+TransactionState PdoConnection::transaction_state() {
+  const pdo_dbh_t* dbh = kind == Driver::OTHER ? nullptr : pdo_connection_of(&object);
+  if (!dbh || !dbh->driver_data || !dbh->methods) return TransactionState::UNKNOWN;
+  if (dbh->methods->in_transaction) {
+    return dbh->methods->in_transaction(const_cast<pdo_dbh_t*>(dbh)) ? TransactionState::OPEN
+                                                                     : TransactionState::NONE;
+  }
+  if (kind != Driver::SQLITE) return TransactionState::UNKNOWN;
+  return sqlite_transaction_state(*static_cast<void* const*>(dbh->driver_data), "pdo_sqlite");
 }
 
 pdo_stmt_t* pdo_statement_of(const zval* object) {
@@ -240,7 +255,6 @@ class PdoHandler final : public Handler {
     const auto connection = add_connection<PdoConnection>(object, std::move(dsn));
     connection->scanner = Scanner(driver.flags);
     connection->kind = driver.kind;
-    // Its session is followed as mysqli's is, autocommit included, whether the attribute or a text sets it.
     connection->mysql = driver.kind == Driver::MYSQL;
   }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <initializer_list>
 #include <cmath>
 #include <iterator>
 #include <unordered_map>
@@ -144,7 +145,36 @@ bool is_rollback_to_savepoint(std::string_view sql, bool nested_comments) {
   return take_word(sql, "TO", nested_comments);
 }
 
+bool take_any(std::string_view& sql, std::initializer_list<std::string_view> words, bool nested_comments) {
+  return std::ranges::any_of(words, [&](std::string_view word) { return take_word(sql, word, nested_comments); });
+}
+
 }  // namespace
+
+TransactionWord get_transaction_word(std::string_view sql, bool nested_comments) {
+  using enum TransactionWord;
+  sql = code_of(sql, nested_comments);
+  const bool xa = take_word(sql, "XA", nested_comments);
+  if (take_word(sql, "BEGIN", nested_comments)) {
+    if (xa || sql.empty()) return BEGINS;
+    return take_any(sql,
+                    {"WORK", "TRAN", "TRANSACTION", "DISTRIBUTED", "DEFERRED", "IMMEDIATE", "EXCLUSIVE",
+                     "ISOLATION", "READ", "NOT", "DEFERRABLE"},
+                    nested_comments)
+               ? BEGINS
+               : NONE;
+  }
+  if (take_word(sql, "START", nested_comments)) {
+    return xa || take_word(sql, "TRANSACTION", nested_comments) ? BEGINS : NONE;
+  }
+  if (take_word(sql, "COMMIT", nested_comments) || take_word(sql, "ABORT", nested_comments)) return ENDS;
+  if (is_rollback_to_savepoint(sql, nested_comments)) return NONE;
+  if (take_word(sql, "ROLLBACK", nested_comments)) return ENDS;
+  if (!xa && take_word(sql, "END", nested_comments)) {
+    return sql.empty() || take_any(sql, {"WORK", "TRANSACTION"}, nested_comments) ? END : NONE;
+  }
+  return NONE;
+}
 
 StatementType get_statement_type(std::string_view sql, bool nested_comments) {
   sql = code_of(sql, nested_comments);
