@@ -328,23 +328,87 @@ TYPED = [
 ]
 
 
-def transactions_of(open_after):
-    """A label for each statement that ran inside a transaction, new for each transaction."""
+# What each server has beyond those: its own words for COMMIT and ROLLBACK, texts of several statements, and
+# transactions that it opens by itself. A statement marked "chain" ends its transaction while the server opens the
+# next; "split" commits what is open and opens the next, to which it belongs; "own" opens and ends one of its own;
+# "implicit" runs after the server has committed what was open.
+OWN_WORDS = {
+    "PostgreSQL": [
+        ("BEGIN", "BEGIN"),
+        ("INSERT INTO t VALUES (4)", "INSERT"),
+        ("END", "OTHER"),
+        ("INSERT INTO t VALUES (5)", "INSERT"),
+        ("BEGIN ISOLATION LEVEL SERIALIZABLE", "BEGIN"),
+        ("ABORT", "OTHER"),
+        ("BEGIN; INSERT INTO t VALUES (6); COMMIT", "BEGIN", "own"),
+        ("INSERT INTO t VALUES (7); BEGIN", "INSERT"),
+        ("COMMIT AND CHAIN", "COMMIT", "chain"),
+        ("INSERT INTO t VALUES (8)", "INSERT"),
+        ("ROLLBACK AND CHAIN", "ROLLBACK", "chain"),
+        ("SELECT 1; END", "SELECT"),
+        ("INSERT INTO t VALUES (9)", "INSERT"),
+    ],
+    "MariaDB": [
+        ("BEGIN", "BEGIN"),
+        ("INSERT INTO t VALUES (4)", "INSERT"),
+        ("COMMIT AND CHAIN", "COMMIT", "chain"),
+        ("INSERT INTO t VALUES (5)", "INSERT"),
+        ("ROLLBACK AND CHAIN", "ROLLBACK", "chain"),
+        ("CREATE TABLE IF NOT EXISTS u (a INT)", "CREATE", "implicit"),
+        ("START TRANSACTION; INSERT INTO t VALUES (6)", "BEGIN"),
+        ("START TRANSACTION", "BEGIN", "split"),
+        ("ROLLBACK", "ROLLBACK"),
+        ("BEGIN; INSERT INTO t VALUES (7); COMMIT", "BEGIN", "own"),
+        ("XA START 'x'", "OTHER"),
+        ("INSERT INTO t VALUES (8)", "INSERT"),
+        ("XA END 'x'", "OTHER"),
+        ("XA ROLLBACK 'x'", "OTHER"),
+        ("SET autocommit = 0", "OTHER"),
+        ("INSERT INTO t VALUES (9)", "INSERT"),
+        ("DROP TABLE u", "DROP", "implicit"),
+        ("INSERT INTO t VALUES (10)", "INSERT"),
+        ("SET autocommit = 1", "OTHER", "implicit"),
+        ("INSERT INTO t VALUES (11)", "INSERT"),
+    ],
+    "SQLite": [
+        ("BEGIN IMMEDIATE", "BEGIN"),
+        ("INSERT INTO t VALUES (4)", "INSERT"),
+        ("END TRANSACTION", "OTHER"),
+        ("INSERT INTO t VALUES (5)", "INSERT"),
+        ("BEGIN; INSERT INTO t VALUES (6); END", "BEGIN", "own"),
+        ("INSERT INTO t VALUES (7); BEGIN", "INSERT"),
+        ("END", "OTHER"),
+    ],
+}
+
+
+def transactions_of(open_after, marks):
+    """A label for each statement that ran inside a transaction, new for each transaction that has any."""
     labels, count, before = [], 0, False
-    for after in open_after:
-        count += after and not before
-        labels.append(count if before or after else None)
+    for after, mark in zip(open_after, marks):
+        if mark in ("own", "split") or (after and not before):
+            count += 1
+        labels.append(None if mark == "implicit" else count if before or after or mark == "own" else None)
+        count += mark == "chain"
         before = after
-    return labels
+    return numbered(labels)
+
+
+def numbered(labels):
+    order = list(dict.fromkeys(filter(None, labels)))
+    return [order.index(label) + 1 if label else None for label in labels]
 
 
 @pytest.mark.parametrize("server", SERVERS)
 def test_statements_are_typed_into_transactions_as_the_server_runs_them(lab, server):
-    code = SERVERS[server] + "".join(f"run({json.dumps(sql)});" for sql, _ in TYPED) + "echo json_encode($open);"
+    rows = TYPED + OWN_WORDS[server]
+    code = SERVERS[server] + "".join(f"run({json.dumps(sql)});" for sql, *_ in rows) + "echo json_encode($open);"
     page = lab.run(code)
     reported = queries(page)
-    assert [query["type"] for query in reported] == [kind for _, kind in TYPED]
+    assert [query["type"] for query in reported] == [kind for _, kind, *_ in rows]
     assert [statement_line(query) for query in reported if query["status"] != "SUCCESS"] == []
-    ids = [query.get("transaction_id") for query in reported]
-    order = list(dict.fromkeys(filter(None, ids)))
-    assert [order.index(id) + 1 if id else None for id in ids] == transactions_of(json.loads(page.text))
+    marks = [mark[0] if mark else None for _, _, *mark in rows]
+    open_after = json.loads(page.text)
+    labels = numbered([query.get("transaction_id") for query in reported])
+    expected = transactions_of(open_after, marks)
+    assert labels == expected, f"{labels}\n{expected}\n{open_after}"

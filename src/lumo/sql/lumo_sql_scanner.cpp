@@ -156,7 +156,7 @@ TransactionWord get_transaction_word(std::string_view sql, bool nested_comments)
   sql = code_of(sql, nested_comments);
   const bool xa = take_word(sql, "XA", nested_comments);
   if (take_word(sql, "BEGIN", nested_comments)) {
-    if (xa || sql.empty()) return BEGINS;
+    if (xa || sql.empty() || sql.starts_with(';')) return BEGINS;
     return take_any(sql,
                     {"WORK", "TRAN", "TRANSACTION", "DISTRIBUTED", "DEFERRED", "IMMEDIATE", "EXCLUSIVE",
                      "ISOLATION", "READ", "NOT", "DEFERRABLE"},
@@ -171,7 +171,8 @@ TransactionWord get_transaction_word(std::string_view sql, bool nested_comments)
   if (is_rollback_to_savepoint(sql, nested_comments)) return NONE;
   if (take_word(sql, "ROLLBACK", nested_comments)) return ENDS;
   if (!xa && take_word(sql, "END", nested_comments)) {
-    return sql.empty() || take_any(sql, {"WORK", "TRANSACTION"}, nested_comments) ? END : NONE;
+    return sql.empty() || sql.starts_with(';') || take_any(sql, {"WORK", "TRANSACTION"}, nested_comments) ? END
+                                                                                                         : NONE;
   }
   return NONE;
 }

@@ -78,6 +78,7 @@ TEST(Scanner, ReadsTransactionWords) {
   using enum TransactionWord;
   const std::pair<std::string_view, TransactionWord> cases[] = {
       {"BEGIN", BEGINS},
+      {"BEGIN; INSERT INTO t VALUES (1); END", BEGINS},
       {" /* x */ begin work", BEGINS},
       {"BEGIN TRAN t1", BEGINS},
       {"BEGIN DISTRIBUTED TRANSACTION", BEGINS},
@@ -99,6 +100,7 @@ TEST(Scanner, ReadsTransactionWords) {
       {"XA END 'x'", NONE},
       {"END", END},
       {"END TRANSACTION", END},
+      {"END; SELECT 1", END},
       {"END TRY", NONE},
       {"SELECT 1", NONE},
   };
