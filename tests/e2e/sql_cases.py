@@ -403,7 +403,7 @@ CASES = {
         1/1 SELECT 1: SELECT '7'::int + 1
         1/1 SELECT 1: SELECT '8'::int + 1
         1/1 SELECT -: SELECT $1::int + 1 !! ERROR:  bind message supplies 0 parameters...
-        1/1 COMMIT 0: COMMIT
+        1/1 COMMIT -: COMMIT !! Rolled back: the transaction had failed
         1/- OTHER 0: PREPARE by_hand AS SELECT 1
         1/- SELECT -: SELECT 1 / 0 !! ERROR:  division by zero
         """, {1: 3}, [f"1 {PG}", f"2 {PG}"]),
@@ -618,6 +618,13 @@ CASES = {
         sqlsrv_query($db, 'SELECT 3', options: ['QueryTimeout' => 5]);
         sqlsrv_query($db, 'DROP broken');
         var_dump(sqlsrv_errors());
+        // Where the driver cannot tell, the words decide, and a block's BEGIN opens no transaction.
+        sqlsrv_query($db, 'BEGIN TRY SELECT 4; END TRY BEGIN CATCH SELECT 5; END CATCH');
+        sqlsrv_query($db, 'UPDATE t');
+        sqlsrv_query($db, 'BEGIN TRAN; UPDATE t');
+        sqlsrv_query($db, 'UPDATE t');
+        sqlsrv_query($db, 'COMMIT TRAN');
+        sqlsrv_query($db, 'UPDATE t');
         sqlsrv_close($db);
         $db = sqlsrv_connect('', ['UID' => 'last']);
         """, """
@@ -632,7 +639,13 @@ CASES = {
         4/- SELECT -: SELECT 2
         4/- SELECT -: SELECT 3
         4/- DROP -: DROP broken !! SQLSTATE[42000] [102] Refused
-        """, {1: -1}, ["1 SQLITE sqlite3:", "2 SQLITE sqlite3:", "3 SQLITE sqlite3:",
+        4/- BEGIN -: BEGIN TRY SELECT 4; END TRY BEGIN CATCH SELECT 5; END CATCH
+        4/- UPDATE -: UPDATE t
+        4/2 BEGIN -: BEGIN TRAN; UPDATE t
+        4/2 UPDATE -: UPDATE t
+        4/2 COMMIT -: COMMIT TRAN
+        4/- UPDATE -: UPDATE t
+        """, {1: -1, 2: -1}, ["1 SQLITE sqlite3:", "2 SQLITE sqlite3:", "3 SQLITE sqlite3:",
                        "4 SQLSRV sqlsrv:Server=host;Database=shop;UID=app", "5 SQLSRV sqlsrv:Server=;UID=last"]),
 
     # Each text read as its own database reads it, and each value written as a literal of that database.

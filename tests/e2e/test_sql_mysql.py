@@ -253,6 +253,40 @@ CASES = {
         1/- SELECT 6: SELECT a FROM t
         """, {1: 1, 2: 2, 3: 1, 4: 1, 5: 1, 6: 1, 7: 1}, output='00[["1"],["2"],["3"],["5"],["7"],["8"]]'),
 
+    # mysqli's chaining flags, and a text of several that opens one. `open` shows whether the server holds one.
+    "transactions that the server opens by itself": MyCase("""
+        $db = my();
+        function open($db) { echo $db->query('SELECT @@in_transaction')->fetch_row()[0]; }
+        $db->query('CREATE TEMPORARY TABLE t (a INT)');
+        $db->begin_transaction();
+        $db->query('INSERT INTO t VALUES (1)');
+        $db->commit(MYSQLI_TRANS_COR_AND_CHAIN);
+        $db->query('INSERT INTO t VALUES (2)');
+        open($db);
+        $db->rollback(MYSQLI_TRANS_COR_AND_CHAIN);
+        open($db);
+        $db->rollback();
+        $db->multi_query('START TRANSACTION; INSERT INTO t VALUES (3)');
+        while ($db->next_result());
+        open($db);
+        $db->rollback();
+        echo json_encode($db->query('SELECT a FROM t')->fetch_all());
+        """, """
+        1/- CREATE 0: CREATE TEMPORARY TABLE t (a INT)
+        1/1 BEGIN -:
+        1/1 INSERT 1: INSERT INTO t VALUES (1)
+        1/1 COMMIT 0:
+        1/2 INSERT 1: INSERT INTO t VALUES (2)
+        1/2 SELECT 1: SELECT @@in_transaction
+        1/2 ROLLBACK -:
+        1/3 SELECT 1: SELECT @@in_transaction
+        1/3 ROLLBACK -:
+        1/4 OTHER 0: START TRANSACTION; INSERT INTO t VALUES (3)
+        1/4 SELECT 1: SELECT @@in_transaction
+        1/4 ROLLBACK -:
+        1/- SELECT 1: SELECT a FROM t
+        """, {1: 1, 2: 2, 3: 1, 4: 1}, output='111[["1"]]'),
+
     "pdo_mysql implicit commits and autocommit": Case("""
         $pdo = """ + PDO_MY + """, options: [PDO::ATTR_AUTOCOMMIT => false]);
         $pdo->exec('CREATE TEMPORARY TABLE t (a INT)');

@@ -157,6 +157,51 @@ CASES = {
             "SELECT a FROM t",
         ], {1: -1, 2: 1, 3: -1, 4: 2}, '117111711 ["5","7","8"]'),
 
+    # The server answers the COMMIT of a failed transaction with ROLLBACK, and commits nothing.
+    "a commit that rolls back": Case("""
+        $db = pg();
+        pg_query($db, 'CREATE TEMPORARY TABLE t (a INT)');
+        pg_query($db, 'BEGIN');
+        pg_query($db, 'INSERT INTO t VALUES (1)');
+        @pg_query($db, 'SELECT x FROM missing');
+        echo pg_result_status(pg_query($db, 'COMMIT'), PGSQL_STATUS_STRING);
+        pg_query($db, 'BEGIN');
+        @pg_query($db, 'SELECT 1 / 0');
+        echo pg_result_status(pg_query($db, 'END'), PGSQL_STATUS_STRING);
+        pg_query($db, 'BEGIN');
+        pg_query($db, 'INSERT INTO t VALUES (2)');
+        echo pg_result_status(pg_query($db, 'COMMIT'), PGSQL_STATUS_STRING);
+        echo json_encode(pg_fetch_all_columns(pg_query($db, 'SELECT a FROM t')));
+        """, """
+        1/- CREATE 0: CREATE TEMPORARY TABLE t (a INT)
+        1/1 BEGIN 0: BEGIN
+        1/1 INSERT 1: INSERT INTO t VALUES (1)
+        1/1 SELECT -: SELECT x FROM missing !! ERROR:  relation "missing" does not exist...
+        1/1 COMMIT -: COMMIT !! Rolled back: the transaction had failed
+        1/2 BEGIN 0: BEGIN
+        1/2 SELECT -: SELECT 1 / 0 !! ERROR:  division by zero
+        1/2 OTHER -: END !! Rolled back: the transaction had failed
+        1/3 BEGIN 0: BEGIN
+        1/3 INSERT 1: INSERT INTO t VALUES (2)
+        1/3 COMMIT 0: COMMIT
+        1/- SELECT 1: SELECT a FROM t
+        """, [
+            "CREATE TEMPORARY TABLE t (a INT)",
+            "BEGIN",
+            "INSERT INTO t VALUES (1)",
+            "SELECT x FROM missing",
+            '!! relation "missing" does not exist',
+            "COMMIT",
+            "BEGIN",
+            "SELECT 1 / 0",
+            "!! division by zero",
+            "END",
+            "BEGIN",
+            "INSERT INTO t VALUES (2)",
+            "COMMIT",
+            "SELECT a FROM t",
+        ], {1: 1, 2: 0, 3: 1}, 'ROLLBACKROLLBACKCOMMIT["2"]'),
+
     # When the page moves on before it has fetched every result, the server has undone the text or not: what was
     # fetched is no longer known either, also at the end of the request.
     "a sent text whose results are left": Case("""

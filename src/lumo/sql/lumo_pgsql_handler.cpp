@@ -114,9 +114,10 @@ void settle_commit(Statement& made, const Connection& connection, zval* result) 
   zval arguments[2];
   ZVAL_COPY_VALUE(&arguments[0], result);
   ZVAL_LONG(&arguments[1], kStatusString);
-  if (text_of(call_function("pg_result_status", arguments).get()) != "ROLLBACK") return;
+  if (text_of(call_function("pg_result_status", std::span(arguments)).get()) != "ROLLBACK") return;
   made.status = QueryStatus::ERROR;
   made.error = kRolledBack;
+  made.reset_affected_rows();
 }
 
 // Unknown for anything but a result object.
