@@ -533,6 +533,34 @@ CASES = {
         2/- SELECT 1: SELECT 2
         """, {1: 9}, ["1 SQLITE sqlite3::memory:", "2 SQLITE sqlite3::memory:", "3 SQLITE sqlite3:"]),
 
+    # SQLite's END ends what BEGIN opened, also inside a text of several.
+    "sqlite3 transactions as SQLite has them": Case("""
+        $db = new SQLite3(':memory:');
+        $db->exec('CREATE TABLE t (a)');
+        $db->exec('BEGIN; INSERT INTO t VALUES (1); END');
+        $db->exec('INSERT INTO t VALUES (2)');
+        $db->exec('INSERT INTO t VALUES (3); BEGIN');
+        $db->exec('INSERT INTO t VALUES (4)');
+        $db->exec('END TRANSACTION');
+        $db->exec('INSERT INTO t VALUES (5)');
+        $db->exec('BEGIN EXCLUSIVE');
+        $db->exec('DELETE FROM t');
+        $db->exec('ROLLBACK');
+        $db->querySingle('SELECT count(*) FROM t');
+        """, """
+        1/- CREATE -: CREATE TABLE t (a)
+        1/1 BEGIN -: BEGIN; INSERT INTO t VALUES (1); END
+        1/- INSERT 1: INSERT INTO t VALUES (2)
+        1/2 INSERT 1: INSERT INTO t VALUES (3); BEGIN
+        1/2 INSERT 1: INSERT INTO t VALUES (4)
+        1/2 OTHER -: END TRANSACTION
+        1/- INSERT 1: INSERT INTO t VALUES (5)
+        1/3 BEGIN -: BEGIN EXCLUSIVE
+        1/3 DELETE 5: DELETE FROM t
+        1/3 ROLLBACK -: ROLLBACK
+        1/- SELECT -: SELECT count(*) FROM t
+        """, {1: -1, 2: 2, 3: 5}),
+
     "sqlite3 rows fetched without a look": Case("""
         $db = new SQLite3(':memory:');
         $db->exec('CREATE TABLE t (a); INSERT INTO t VALUES (1), (2), (3)');
