@@ -107,6 +107,7 @@ struct PgsqlConnection : Connection {
   bool failed_before_table_call = false;
 };
 
+// A COMMIT or END that the server answered with ROLLBACK failed.
 void settle_commit(Statement& made, const Connection& connection, zval* result) {
   if (!made.succeeded() || !is_of(result, MAY_BE_OBJECT) ||
       (made.type != COMMIT && connection.scanner.transaction_word_of(made.text) != TransactionWord::END))
@@ -210,7 +211,8 @@ class PgsqlHandler final : public Handler {
   // transaction: the one open on the connection, or one of its own while the text runs.
   void split_pending_query(PgsqlConnection& connection) {
     // What the server held in a transaction of its own for an earlier text ended with it.
-    if (connection.open_transaction && connection.open_transaction->implicit) connection.open_transaction = nullptr;
+    if (connection.open_transaction && connection.open_transaction->implicit)
+      connection.open_transaction = nullptr;
     Statement whole = connection.pop_async_query();
     // Their transaction is the one that each finds as it is answered.
     whole.transaction = nullptr;

@@ -2,7 +2,6 @@
 
 #include <utility>
 
-
 namespace Lumo::Sql {
 
 void Handler::subscribe(std::string_view name, Types results, Tessary::CallCallback callback) {
@@ -94,7 +93,7 @@ namespace {
 // That of a transaction call, which has no text.
 TransactionWord word_of(StatementType type) {
   using enum StatementType;
-  return type == BEGIN ? TransactionWord::BEGINS
+  return type == BEGIN                        ? TransactionWord::BEGINS
          : type == COMMIT || type == ROLLBACK ? TransactionWord::ENDS
                                               : TransactionWord::NONE;
 }
@@ -107,15 +106,16 @@ TransactionWord word_of(StatementType type) {
 void Handler::place_in_transaction(Connection& connection, Statement& statement) {
   using enum TransactionState;
   std::shared_ptr<Transaction>& open = connection.open_transaction;
-  // A transaction call has no text; mysqli's autocommit calls have their own, which are no such words.
-  const TransactionWord first =
-      statement.text.empty() ? word_of(statement.type) : connection.scanner.transaction_word_of(statement.text);
-  const bool worded = first != TransactionWord::NONE;
   // Of one whose outcome never came, the state now says nothing.
   if (statement.status == QueryStatus::UNKNOWN) {
     statement.transaction = open;
     return;
   }
+  // A transaction call has no text; mysqli's autocommit calls have their own, which are no such words.
+  const TransactionWord first = statement.text.empty()
+                                    ? word_of(statement.type)
+                                    : connection.scanner.transaction_word_of(statement.text);
+  const bool worded = first != TransactionWord::NONE;
   const TransactionState state = connection.transaction_state();
   if (state == UNKNOWN) {
     // The driver may have placed it itself, as oci8's does.
@@ -170,7 +170,8 @@ size_t Handler::follow_words(Connection& connection, Statement& statement, bool 
     return pieces;
   }
   std::string_view piece;
-  for (size_t position = 0; !(piece = connection.scanner.get_next_statement(statement.text, position)).empty();)
+  for (size_t position = 0;
+       !(piece = connection.scanner.get_next_statement(statement.text, position)).empty();)
     take(connection.scanner.transaction_word_of(piece));
   return pieces;
 }

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <climits>
-#include <initializer_list>
 #include <cmath>
+#include <initializer_list>
 #include <iterator>
 #include <unordered_map>
 #include <utility>
@@ -146,7 +146,8 @@ bool is_rollback_to_savepoint(std::string_view sql, bool nested_comments) {
 }
 
 bool take_any(std::string_view& sql, std::initializer_list<std::string_view> words, bool nested_comments) {
-  return std::ranges::any_of(words, [&](std::string_view word) { return take_word(sql, word, nested_comments); });
+  return std::ranges::any_of(words,
+                             [&](std::string_view word) { return take_word(sql, word, nested_comments); });
 }
 
 }  // namespace
@@ -171,8 +172,9 @@ TransactionWord get_transaction_word(std::string_view sql, bool nested_comments)
   if (is_rollback_to_savepoint(sql, nested_comments)) return NONE;
   if (take_word(sql, "ROLLBACK", nested_comments)) return ENDS;
   if (!xa && take_word(sql, "END", nested_comments)) {
-    return sql.empty() || sql.starts_with(';') || take_any(sql, {"WORK", "TRANSACTION"}, nested_comments) ? END
-                                                                                                         : NONE;
+    return sql.empty() || sql.starts_with(';') || take_any(sql, {"WORK", "TRANSACTION"}, nested_comments)
+               ? END
+               : NONE;
   }
   return NONE;
 }

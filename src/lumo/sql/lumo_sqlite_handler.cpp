@@ -94,7 +94,8 @@ struct SqliteConnection : Connection {
     const zend_object* database = Z_OBJ(object);
     const int offset = database->handlers->offset;
     if (offset < static_cast<int>(sizeof(DatabaseHead))) return TransactionState::UNKNOWN;
-    const auto* head = reinterpret_cast<const DatabaseHead*>(reinterpret_cast<const char*>(database) - offset);
+    const auto* head =
+        reinterpret_cast<const DatabaseHead*>(reinterpret_cast<const char*>(database) - offset);
     return head->initialised ? sqlite_transaction_state(head->handle, "sqlite3") : TransactionState::UNKNOWN;
   }
 };
@@ -261,8 +262,8 @@ class SqliteHandler final : public Handler {
 
 }  // namespace
 
-// Looked up again only when the extension is another, as it is after a server loads its modules again. Each of
-// the two extensions has its own.
+// Looked up again only when the extension is another, as it is after a server loads its modules again. Each
+// of the two extensions has its own.
 TransactionState sqlite_transaction_state(void* database, std::string_view module_name) {
   using Autocommit = int (*)(void*);
   struct Known {
