@@ -157,6 +157,27 @@ CASES = {
             "SELECT a FROM t",
         ], {1: -1, 2: 1, 3: -1, 4: 2}, '117111711 ["5","7","8"]'),
 
+    # END commits as COMMIT does: a later failure undoes only what follows it.
+    "a sent text that commits with END": Case("""
+        $db = pg();
+        pg_query($db, 'CREATE TEMPORARY TABLE t (a INT)');
+        pg_send_query($db, 'INSERT INTO t VALUES (1); END; INSERT INTO t VALUES (2); SELECT 1 / 0');
+        while (pg_get_result($db));
+        echo json_encode(pg_fetch_all_columns(pg_query($db, 'SELECT a FROM t')));
+        """, """
+        1/- CREATE 0: CREATE TEMPORARY TABLE t (a INT)
+        1/1 INSERT 1: INSERT INTO t VALUES (1) ~
+        1/1 OTHER 0: END ~
+        1/2 INSERT -: INSERT INTO t VALUES (2) !! Undone: a later statement of the same text failed ~
+        1/2 SELECT -: SELECT 1 / 0 !! ERROR:  division by zero ~
+        1/- SELECT 1: SELECT a FROM t
+        """, [
+            "CREATE TEMPORARY TABLE t (a INT)",
+            "INSERT INTO t VALUES (1); END; INSERT INTO t VALUES (2); SELECT 1 / 0",
+            "!! division by zero",
+            "SELECT a FROM t",
+        ], {1: 1, 2: -1}, '["1"]'),
+
     # The server answers the COMMIT of a failed transaction with ROLLBACK, and commits nothing.
     "a commit that rolls back": Case("""
         $db = pg();

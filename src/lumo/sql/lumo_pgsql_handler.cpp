@@ -85,7 +85,8 @@ struct PgsqlConnection : Connection {
 
   // Of a text that was sent: what a failure of a statement after it would undo. Null when the report is full.
   void note_answered(Statement* done) {
-    if (done && done->ends_transaction()) return answered_pieces.clear();
+    const TransactionWord word = done ? scanner.transaction_word_of(done->text) : TransactionWord::NONE;
+    if (word == TransactionWord::ENDS || word == TransactionWord::END) return answered_pieces.clear();
     if (done) answered_pieces.push_back(done);
   }
 

@@ -73,7 +73,6 @@ struct Statement {
   void reset_affected_rows() { affected_rows = kUnknownRows; }
 
   bool succeeded() const { return status == QueryStatus::SUCCESS; }
-  bool ends_transaction() const { return type == StatementType::COMMIT || type == StatementType::ROLLBACK; }
 
   // All but the backtrace, which is encoded already.
   void to_protobuf(pb::SqlQuery& message) const;
