@@ -27,8 +27,6 @@ constexpr zend_long kDmlEscape = 0x1000;
 // back to a COMMIT or ROLLBACK among them, and skips those after it.
 constexpr std::string_view kUndone = "Undone: a later statement of the same text failed";
 constexpr std::string_view kNotRun = "Not run: an earlier statement of the same text failed";
-// The server answers the COMMIT of a transaction that failed with ROLLBACK, and commits nothing.
-constexpr std::string_view kRolledBack = "Rolled back: the transaction had failed";
 constexpr zend_long kStatusString = 2;
 
 enum class Mode : uint8_t { Wait, Send };

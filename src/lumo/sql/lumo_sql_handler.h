@@ -163,6 +163,9 @@ class Handler {
   const DriverType type_;
 };
 
+// PostgreSQL answers the COMMIT of a transaction that has failed with ROLLBACK, and commits nothing.
+inline constexpr std::string_view kRolledBack = "Rolled back: the transaction had failed";
+
 // Of an SQLite database handle, through the SQLite library of the PHP extension `module_name`.
 TransactionState sqlite_transaction_state(void* database, std::string_view module_name);
 
