@@ -208,9 +208,9 @@ CASES = {
         2/- ROLLBACK 0:
         2/- SELECT -: SELECT b FROM t !! Unknown column 'b' in ...
         2/- COMMIT -: SET autocommit = ON
-        3/2 BEGIN -: SET autocommit = OFF
-        3/2 OTHER -: SELECT 1
-        """, {1: 1, 2: -1},
+        3/- BEGIN -: SET autocommit = OFF
+        3/- OTHER -: SELECT 1
+        """, {1: 1},
         ["1 MYSQLI -", "2 MYSQLI mysqli:user=app;unix_socket=SOCKET;dbname=shop",
          "3 MYSQLI mysqli:host=localhost;unix_socket=SOCKET", "4 MYSQLI mysqli:user=late;host=localhost;unix_socket=SOCKET",
          "5 MYSQLI mysqli:user=later;host=localhost;unix_socket=SOCKET"]),
@@ -230,7 +230,7 @@ CASES = {
         """, """
         1/- CREATE 0: CREATE TEMPORARY TABLE t (a INT)
         1/- COMMIT -: SET autocommit = ON
-        1/1 BEGIN -: SET autocommit = OFF
+        1/- BEGIN -: SET autocommit = OFF
         1/1 INSERT 3: INSERT INTO t VALUES (1), (2), (3)
         1/1 INSERT 2: INSERT INTO t VALUES (4), (5)
         1/1 COMMIT 0:
@@ -256,14 +256,14 @@ CASES = {
         echo $db->query('SELECT @@autocommit')->fetch_row()[0];
         """, """
         1/- CREATE 0: CREATE TEMPORARY TABLE t (a INT)
-        1/1 BEGIN -: SET autocommit = OFF
+        1/- BEGIN -: SET autocommit = OFF
         1/1 INSERT 1: INSERT INTO t VALUES (1)
         1/1 COMMIT -: SET autocommit = ON
-        1/2 BEGIN -: SET autocommit = OFF
+        1/- BEGIN -: SET autocommit = OFF
         1/2 INSERT 2: INSERT INTO t VALUES (2), (3)
         1/2 COMMIT -: SET autocommit = ON
-        1/3 BEGIN -: SET autocommit = OFF
-        1/3 BEGIN -: SET autocommit = OFF
+        1/- BEGIN -: SET autocommit = OFF
+        1/- BEGIN -: SET autocommit = OFF
         1/3 DELETE 3: DELETE FROM t
         1/3 COMMIT -: SET autocommit = ON
         1/- SELECT 1: SELECT @@autocommit
@@ -303,11 +303,11 @@ CASES = {
         2/- SELECT 1: SELECT 2
         3/- SELECT 1: SELECT 3
         3/- SELECT -: SELECT 4
-        3/1 BEGIN -: SET autocommit = OFF
-        3/1 COMMIT 0:
+        3/- BEGIN -: SET autocommit = OFF
+        3/- COMMIT 0:
         4/- SELECT 1: SELECT 5
         5/- SELECT 1: SELECT '6'
-        """, {1: 0},
+        """, {},
         ["1 MYSQLI mysqli:user=a;host=localhost;unix_socket=SOCKET;dbname=shop",
          "2 MYSQLI mysqli:user=b;host=localhost;unix_socket=SOCKET",
          "3 MYSQLI mysqli:user=c;host=localhost;unix_socket=SOCKET;dbname=shop",
@@ -403,7 +403,7 @@ CASES = {
         1/1 SELECT 1: SELECT '7'::int + 1
         1/1 SELECT 1: SELECT '8'::int + 1
         1/1 SELECT -: SELECT $1::int + 1 !! ERROR:  bind message supplies 0 parameters...
-        1/1 COMMIT 0: COMMIT
+        1/1 COMMIT -: COMMIT !! Rolled back: the transaction had failed
         1/- OTHER 0: PREPARE by_hand AS SELECT 1
         1/- SELECT -: SELECT 1 / 0 !! ERROR:  division by zero
         """, {1: 3}, [f"1 {PG}", f"2 {PG}"]),
@@ -433,7 +433,7 @@ CASES = {
         1/- SELECT -: SELECT '6'::int ?? ~
         1/- SELECT 1: SELECT '7'::int ~
         1/- SELECT -: SELECT 8 ?? ~
-        """, {1: 0}),
+        """, {1: -1}),
 
     "connections in global variables outlast the script": Case("""
         class Audit { public $db; function __destruct() { $this->db->exec('SELECT 4'); } }
@@ -533,6 +533,34 @@ CASES = {
         2/- SELECT 1: SELECT 2
         """, {1: 9}, ["1 SQLITE sqlite3::memory:", "2 SQLITE sqlite3::memory:", "3 SQLITE sqlite3:"]),
 
+    # SQLite's END ends what BEGIN opened, also inside a text of several.
+    "sqlite3 transactions as SQLite has them": Case("""
+        $db = new SQLite3(':memory:');
+        $db->exec('CREATE TABLE t (a)');
+        $db->exec('BEGIN; INSERT INTO t VALUES (1); END');
+        $db->exec('INSERT INTO t VALUES (2)');
+        $db->exec('INSERT INTO t VALUES (3); BEGIN');
+        $db->exec('INSERT INTO t VALUES (4)');
+        $db->exec('END TRANSACTION');
+        $db->exec('INSERT INTO t VALUES (5)');
+        $db->exec('BEGIN EXCLUSIVE');
+        $db->exec('DELETE FROM t');
+        $db->exec('ROLLBACK');
+        $db->querySingle('SELECT count(*) FROM t');
+        """, """
+        1/- CREATE -: CREATE TABLE t (a)
+        1/1 BEGIN -: BEGIN; INSERT INTO t VALUES (1); END
+        1/- INSERT 1: INSERT INTO t VALUES (2)
+        1/2 INSERT 1: INSERT INTO t VALUES (3); BEGIN
+        1/2 INSERT 1: INSERT INTO t VALUES (4)
+        1/2 OTHER -: END TRANSACTION
+        1/- INSERT 1: INSERT INTO t VALUES (5)
+        1/3 BEGIN -: BEGIN EXCLUSIVE
+        1/3 DELETE 5: DELETE FROM t
+        1/3 ROLLBACK -: ROLLBACK
+        1/- SELECT -: SELECT count(*) FROM t
+        """, {1: -1, 2: 2, 3: 5}),
+
     "sqlite3 rows fetched without a look": Case("""
         $db = new SQLite3(':memory:');
         $db->exec('CREATE TABLE t (a); INSERT INTO t VALUES (1), (2), (3)');
@@ -597,7 +625,7 @@ CASES = {
         1/3 COMMIT -:  !! ORA-00900: refused
         1/3 ROLLBACK -:
         3/- COMMIT -:
-        """, {1: 4, 2: 2, 3: -1}, ["1 OCI8 oci8:app@//host/shop", "3 OCI8 oci8:freed@", "4 OCI8 oci8:@last"]),
+        """, {1: 4, 2: 2, 3: 2}, ["1 OCI8 oci8:app@//host/shop", "3 OCI8 oci8:freed@", "4 OCI8 oci8:@last"]),
 
     "sqlsrv": Case("""
         sqlsrv_connect('host', ['PWD' => 'wrong']);
@@ -618,6 +646,13 @@ CASES = {
         sqlsrv_query($db, 'SELECT 3', options: ['QueryTimeout' => 5]);
         sqlsrv_query($db, 'DROP broken');
         var_dump(sqlsrv_errors());
+        // Where the driver cannot tell, the words decide, and a block's BEGIN opens no transaction.
+        sqlsrv_query($db, 'BEGIN TRY SELECT 4; END TRY BEGIN CATCH SELECT 5; END CATCH');
+        sqlsrv_query($db, 'UPDATE t');
+        sqlsrv_query($db, 'BEGIN TRAN; UPDATE t');
+        sqlsrv_query($db, 'UPDATE t');
+        sqlsrv_query($db, 'COMMIT TRAN');
+        sqlsrv_query($db, 'UPDATE t');
         sqlsrv_close($db);
         $db = sqlsrv_connect('', ['UID' => 'last']);
         """, """
@@ -632,7 +667,13 @@ CASES = {
         4/- SELECT -: SELECT 2
         4/- SELECT -: SELECT 3
         4/- DROP -: DROP broken !! SQLSTATE[42000] [102] Refused
-        """, {1: -1}, ["1 SQLITE sqlite3:", "2 SQLITE sqlite3:", "3 SQLITE sqlite3:",
+        4/- BEGIN -: BEGIN TRY SELECT 4; END TRY BEGIN CATCH SELECT 5; END CATCH
+        4/- UPDATE -: UPDATE t
+        4/2 BEGIN -: BEGIN TRAN; UPDATE t
+        4/2 UPDATE -: UPDATE t
+        4/2 COMMIT -: COMMIT TRAN
+        4/- UPDATE -: UPDATE t
+        """, {1: -1, 2: -1}, ["1 SQLITE sqlite3:", "2 SQLITE sqlite3:", "3 SQLITE sqlite3:",
                        "4 SQLSRV sqlsrv:Server=host;Database=shop;UID=app", "5 SQLSRV sqlsrv:Server=;UID=last"]),
 
     # Each text read as its own database reads it, and each value written as a literal of that database.

@@ -88,7 +88,8 @@ def check_report(page, case):
     assert "Fatal error" not in page.text
     report = page.report.one("sql_queries")
     assert_statements(report, case.statements)
-    assert {entry["id"]: entry["affected_rows"] for entry in report["transactions"]} == case.transactions
+    transactions = {entry["id"]: entry["affected_rows"] for entry in report["transactions"]}
+    assert transactions == case.transactions, transactions
     return report
 
 

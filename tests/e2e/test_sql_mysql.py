@@ -178,22 +178,22 @@ CASES = {
         1/- CREATE 0: CREATE TABLE IF NOT EXISTS u (a INT)
         1/- INSERT 1: INSERT INTO t VALUES (2)
         1/- ROLLBACK -:
-        1/2 OTHER 0: SET autocommit = 0
+        1/- OTHER 0: SET autocommit = 0
         1/2 INSERT 1: INSERT INTO t VALUES (3)
         1/- DROP 0: /* cleanup */ DROP TABLE u
         1/3 INSERT 1: INSERT INTO t VALUES (4)
         1/3 ROLLBACK 0: ROLLBACK
-        1/4 DROP 0: DROP TEMPORARY TABLE IF EXISTS v
+        1/- DROP 0: DROP TEMPORARY TABLE IF EXISTS v
         1/4 INSERT 1: INSERT INTO t VALUES (5)
-        1/4 OTHER 0: SET @@autocommit := 1
+        1/- OTHER 0: SET @@autocommit := 1
         1/- INSERT 1: INSERT INTO t VALUES (6)
         1/5 BEGIN -:
         1/5 INSERT 1: INSERT INTO t VALUES (7)
         1/5 CREATE -: CREATE TEMPORARY TABLE t (a INT) !! Table 't' already exists
         1/5 CREATE -: CREATE TABLE (a INT !! You have an error in your SQL syntax; ...
         1/5 INSERT 1: INSERT INTO t VALUES (8)
-        1/- DROP -: DROP TABLE missing !! Unknown table 'shop.missing'
-        1/- ROLLBACK -:
+        1/5 DROP -: DROP TABLE missing !! Unknown table 'shop.missing'
+        1/5 ROLLBACK -:
         1/- SELECT 7: SELECT a FROM t
         """, {1: 1, 2: 1, 3: 1, 4: 1, 5: 2}),
 
@@ -237,14 +237,14 @@ CASES = {
         1/3 BEGIN 0: START TRANSACTION
         1/3 INSERT 1: INSERT INTO t VALUES (4)
         1/3 ROLLBACK -:
-        1/4 BEGIN -: SET autocommit = OFF
+        1/- BEGIN -: SET autocommit = OFF
         1/4 INSERT 1: INSERT INTO t VALUES (5)
         1/5 BEGIN 0: BEGIN
         1/5 INSERT 1: INSERT INTO t VALUES (6)
         1/5 ROLLBACK -:
         1/- COMMIT -: SET autocommit = ON
         1/6 BEGIN -:
-        1/- OTHER 1: INSERT INTO t VALUES (7); CREATE TABLE IF NOT EXISTS q (a INT)
+        1/6 OTHER 1: INSERT INTO t VALUES (7); CREATE TABLE IF NOT EXISTS q (a INT)
         1/- SELECT 1: SELECT @@in_transaction
         1/- ROLLBACK -:
         1/7 BEGIN -:
@@ -254,7 +254,41 @@ CASES = {
         1/- ROLLBACK -:
         1/- DROP 0: DROP TABLE q
         1/- SELECT 6: SELECT a FROM t
-        """, {1: 1, 2: 2, 3: 1, 4: 1, 5: 1, 6: 0, 7: 1}, output='00[["1"],["2"],["3"],["5"],["7"],["8"]]'),
+        """, {1: 1, 2: 2, 3: 1, 4: 1, 5: 1, 6: 1, 7: 1}, output='00[["1"],["2"],["3"],["5"],["7"],["8"]]'),
+
+    # mysqli's chaining flags, and a text of several that opens one. `open` shows whether the server holds one.
+    "transactions that the server opens by itself": MyCase("""
+        $db = my();
+        function open($db) { echo $db->query('SELECT @@in_transaction')->fetch_row()[0]; }
+        $db->query('CREATE TEMPORARY TABLE t (a INT)');
+        $db->begin_transaction();
+        $db->query('INSERT INTO t VALUES (1)');
+        $db->commit(MYSQLI_TRANS_COR_AND_CHAIN);
+        $db->query('INSERT INTO t VALUES (2)');
+        open($db);
+        $db->rollback(MYSQLI_TRANS_COR_AND_CHAIN);
+        open($db);
+        $db->rollback();
+        $db->multi_query('START TRANSACTION; INSERT INTO t VALUES (3)');
+        while ($db->next_result());
+        open($db);
+        $db->rollback();
+        echo json_encode($db->query('SELECT a FROM t')->fetch_all());
+        """, """
+        1/- CREATE 0: CREATE TEMPORARY TABLE t (a INT)
+        1/1 BEGIN -:
+        1/1 INSERT 1: INSERT INTO t VALUES (1)
+        1/1 COMMIT 0:
+        1/2 INSERT 1: INSERT INTO t VALUES (2)
+        1/2 SELECT 1: SELECT @@in_transaction
+        1/2 ROLLBACK -:
+        1/3 SELECT 1: SELECT @@in_transaction
+        1/3 ROLLBACK -:
+        1/4 OTHER 0: START TRANSACTION; INSERT INTO t VALUES (3)
+        1/4 SELECT 1: SELECT @@in_transaction
+        1/4 ROLLBACK -:
+        1/- SELECT 1: SELECT a FROM t
+        """, {1: 1, 2: 2, 3: 1, 4: 1}, output='111[["1"]]'),
 
     "pdo_mysql implicit commits and autocommit": Case("""
         $pdo = """ + PDO_MY + """, options: [PDO::ATTR_AUTOCOMMIT => false]);
@@ -274,7 +308,7 @@ CASES = {
         $pdo->exec('ROLLBACK');
         echo json_encode($pdo->query('SELECT a FROM t')->fetchAll(PDO::FETCH_COLUMN));
         """, """
-        1/1 CREATE 0: CREATE TEMPORARY TABLE t (a INT)
+        1/- CREATE 0: CREATE TEMPORARY TABLE t (a INT)
         1/1 INSERT 1: INSERT INTO t VALUES (1)
         1/1 ROLLBACK -:
         1/2 BEGIN -:
@@ -283,7 +317,7 @@ CASES = {
         1/3 INSERT 1: INSERT INTO t VALUES (3)
         1/- DROP 0: DROP TABLE u
         1/- INSERT 1: INSERT INTO t VALUES (4)
-        1/4 OTHER 0: SET autocommit = OFF
+        1/- OTHER 0: SET autocommit = OFF
         1/4 INSERT 1: INSERT INTO t VALUES (5)
         1/4 ROLLBACK 0: ROLLBACK
         1/5 SELECT 3: SELECT a FROM t
@@ -492,11 +526,11 @@ int(1146)
         1/1 OTHER -: RELEASE SAVEPOINT `before`
         1/1 OTHER -: RELEASE SAVEPOINT `middle` !! SAVEPOINT middle does not exist
         1/1 COMMIT 0:
-        1/2 BEGIN -: SET autocommit = OFF
-        1/2 OTHER -: SAVEPOINT `off`
-        1/2 ROLLBACK -:
-        1/3 SELECT 1: SELECT a FROM t
-        """, {1: 1, 2: -1, 3: 1}),
+        1/- BEGIN -: SET autocommit = OFF
+        1/- OTHER -: SAVEPOINT `off`
+        1/- ROLLBACK -:
+        1/2 SELECT 1: SELECT a FROM t
+        """, {1: 1, 2: 1}),
 }
 
 # A stand-in for what the report cannot know stands for any literal of the server's log.

@@ -364,6 +364,36 @@ SERVER_CASES = {
         2/- SELECT 1: SELECT '1'::int
         """, [("Prepare", "SELECT ?"), ("DETAIL", "parameters: $1 = '1'")], absent=("Execute",)),
 
+    # PostgreSQL answers the COMMIT of a failed transaction with ROLLBACK, which PDO takes for a commit.
+    "pdo_pgsql commits that roll back": Case(r"""
+        $db = new PDO('pgsql:host=' . PG_HOST . ' dbname=postgres', 'app');
+        $db->exec('CREATE TEMPORARY TABLE t (a int)');
+        $db->beginTransaction();
+        $db->exec('INSERT INTO t VALUES (1)');
+        attempt(fn () => $db->exec('SELECT x FROM missing'));
+        var_dump($db->commit());
+        $db->exec('BEGIN');
+        attempt(fn () => $db->exec('SELECT 1 / 0'));
+        var_dump($db->exec('END'));
+        $db->beginTransaction();
+        $db->exec('INSERT INTO t VALUES (2)');
+        $db->commit();
+        echo json_encode($db->query('SELECT a FROM t')->fetchAll(PDO::FETCH_COLUMN));
+        """, """
+        1/- CREATE 0: CREATE TEMPORARY TABLE t (a int)
+        1/1 BEGIN -:
+        1/1 INSERT 1: INSERT INTO t VALUES (1)
+        1/1 SELECT -: SELECT x FROM missing !! SQLSTATE[42P01] [7] ERROR:  relation "missing" does not exist...
+        1/1 COMMIT -:  !! Rolled back: the transaction had failed
+        1/2 BEGIN 0: BEGIN
+        1/2 SELECT -: SELECT 1 / 0 !! SQLSTATE[22012] [7] ERROR:  division by zero
+        1/2 OTHER -: END !! Rolled back: the transaction had failed
+        1/3 BEGIN -:
+        1/3 INSERT 1: INSERT INTO t VALUES (2)
+        1/3 COMMIT -:
+        1/- SELECT 1: SELECT a FROM t
+        """, [("LOG", "statement: COMMIT"), ("LOG", "statement: END"), ("LOG", "statement: COMMIT")]),
+
     "Pdo\\Pgsql copies": Case(r"""
         $db = new Pdo\Pgsql('pgsql:host=' . PG_HOST . ' dbname=postgres', 'app');
         $db->exec('CREATE TEMPORARY TABLE t (a int, b text)');

@@ -142,10 +142,10 @@ CASES = {
         1/1 INSERT -: INSERT INTO t VALUES (4) !! Not run: an earlier statement of the same text failed ~
         1/2 INSERT 1: INSERT INTO t VALUES (5) ~
         1/2 COMMIT 0: COMMIT ~
-        1/2 INSERT -: INSERT INTO t VALUES (6) !! Undone: a later statement of the same text failed ~
-        1/2 SELECT -: SELECT 1 / 0 !! ERROR:  division by zero ~
-        1/3 INSERT 1: INSERT INTO t VALUES (7) ~
-        1/3 INSERT 1: INSERT INTO t VALUES (8) ~
+        1/3 INSERT -: INSERT INTO t VALUES (6) !! Undone: a later statement of the same text failed ~
+        1/3 SELECT -: SELECT 1 / 0 !! ERROR:  division by zero ~
+        1/4 INSERT 1: INSERT INTO t VALUES (7) ~
+        1/4 INSERT 1: INSERT INTO t VALUES (8) ~
         1/- SELECT 3: SELECT a FROM t
         """, [
             "CREATE TEMPORARY TABLE t (a INT)",
@@ -155,7 +155,73 @@ CASES = {
             "!! division by zero",
             "INSERT INTO t VALUES (7); INSERT INTO t VALUES (8)",
             "SELECT a FROM t",
-        ], {1: 0, 2: 1, 3: 2}, '117111711 ["5","7","8"]'),
+        ], {1: -1, 2: 1, 3: -1, 4: 2}, '117111711 ["5","7","8"]'),
+
+    # END commits as COMMIT does: a later failure undoes only what follows it.
+    "a sent text that commits with END": Case("""
+        $db = pg();
+        pg_query($db, 'CREATE TEMPORARY TABLE t (a INT)');
+        pg_send_query($db, 'INSERT INTO t VALUES (1); END; INSERT INTO t VALUES (2); SELECT 1 / 0');
+        while (pg_get_result($db));
+        echo json_encode(pg_fetch_all_columns(pg_query($db, 'SELECT a FROM t')));
+        """, """
+        1/- CREATE 0: CREATE TEMPORARY TABLE t (a INT)
+        1/1 INSERT 1: INSERT INTO t VALUES (1) ~
+        1/1 OTHER 0: END ~
+        1/2 INSERT -: INSERT INTO t VALUES (2) !! Undone: a later statement of the same text failed ~
+        1/2 SELECT -: SELECT 1 / 0 !! ERROR:  division by zero ~
+        1/- SELECT 1: SELECT a FROM t
+        """, [
+            "CREATE TEMPORARY TABLE t (a INT)",
+            "INSERT INTO t VALUES (1); END; INSERT INTO t VALUES (2); SELECT 1 / 0",
+            "!! division by zero",
+            "SELECT a FROM t",
+        ], {1: 1, 2: -1}, '["1"]'),
+
+    # The server answers the COMMIT of a failed transaction with ROLLBACK, and commits nothing.
+    "a commit that rolls back": Case("""
+        $db = pg();
+        pg_query($db, 'CREATE TEMPORARY TABLE t (a INT)');
+        pg_query($db, 'BEGIN');
+        pg_query($db, 'INSERT INTO t VALUES (1)');
+        @pg_query($db, 'SELECT x FROM missing');
+        echo pg_result_status(pg_query($db, 'COMMIT'), PGSQL_STATUS_STRING);
+        pg_query($db, 'BEGIN');
+        @pg_query($db, 'SELECT 1 / 0');
+        echo pg_result_status(pg_query($db, 'END'), PGSQL_STATUS_STRING);
+        pg_query($db, 'BEGIN');
+        pg_query($db, 'INSERT INTO t VALUES (2)');
+        echo pg_result_status(pg_query($db, 'COMMIT'), PGSQL_STATUS_STRING);
+        echo json_encode(pg_fetch_all_columns(pg_query($db, 'SELECT a FROM t')));
+        """, """
+        1/- CREATE 0: CREATE TEMPORARY TABLE t (a INT)
+        1/1 BEGIN 0: BEGIN
+        1/1 INSERT 1: INSERT INTO t VALUES (1)
+        1/1 SELECT -: SELECT x FROM missing !! ERROR:  relation "missing" does not exist...
+        1/1 COMMIT -: COMMIT !! Rolled back: the transaction had failed
+        1/2 BEGIN 0: BEGIN
+        1/2 SELECT -: SELECT 1 / 0 !! ERROR:  division by zero
+        1/2 OTHER -: END !! Rolled back: the transaction had failed
+        1/3 BEGIN 0: BEGIN
+        1/3 INSERT 1: INSERT INTO t VALUES (2)
+        1/3 COMMIT 0: COMMIT
+        1/- SELECT 1: SELECT a FROM t
+        """, [
+            "CREATE TEMPORARY TABLE t (a INT)",
+            "BEGIN",
+            "INSERT INTO t VALUES (1)",
+            "SELECT x FROM missing",
+            '!! relation "missing" does not exist',
+            "COMMIT",
+            "BEGIN",
+            "SELECT 1 / 0",
+            "!! division by zero",
+            "END",
+            "BEGIN",
+            "INSERT INTO t VALUES (2)",
+            "COMMIT",
+            "SELECT a FROM t",
+        ], {1: 1, 2: 0, 3: 1}, 'ROLLBACKROLLBACKCOMMIT["2"]'),
 
     # When the page moves on before it has fetched every result, the server has undone the text or not: what was
     # fetched is no longer known either, also at the end of the request.
@@ -182,7 +248,7 @@ CASES = {
             "SELECT a FROM t",
             "INSERT INTO t VALUES (5), (6); SELECT 1 / 0",
             "!! division by zero",
-        ], {1: 0, 2: 0}, "1[]1"),
+        ], {1: -1, 2: -1}, "1[]1"),
 
     # A BEGIN among them keeps their transaction open on the connection, failed or not.
     "a sent text that opens a transaction": Case("""
@@ -348,23 +414,87 @@ TYPED = [
 ]
 
 
-def transactions_of(open_after):
-    """A label for each statement that ran inside a transaction, new for each transaction."""
+# What each server has beyond those: its own words for COMMIT and ROLLBACK, texts of several statements, and
+# transactions that it opens by itself. A statement marked "chain" ends its transaction while the server opens the
+# next; "split" commits what is open and opens the next, to which it belongs; "own" opens and ends one of its own;
+# "implicit" runs after the server has committed what was open.
+OWN_WORDS = {
+    "PostgreSQL": [
+        ("BEGIN", "BEGIN"),
+        ("INSERT INTO t VALUES (4)", "INSERT"),
+        ("END", "OTHER"),
+        ("INSERT INTO t VALUES (5)", "INSERT"),
+        ("BEGIN ISOLATION LEVEL SERIALIZABLE", "BEGIN"),
+        ("ABORT", "OTHER"),
+        ("BEGIN; INSERT INTO t VALUES (6); COMMIT", "BEGIN", "own"),
+        ("INSERT INTO t VALUES (7); BEGIN", "INSERT"),
+        ("COMMIT AND CHAIN", "COMMIT", "chain"),
+        ("INSERT INTO t VALUES (8)", "INSERT"),
+        ("ROLLBACK AND CHAIN", "ROLLBACK", "chain"),
+        ("SELECT 1; END", "SELECT"),
+        ("INSERT INTO t VALUES (9)", "INSERT"),
+    ],
+    "MariaDB": [
+        ("BEGIN", "BEGIN"),
+        ("INSERT INTO t VALUES (4)", "INSERT"),
+        ("COMMIT AND CHAIN", "COMMIT", "chain"),
+        ("INSERT INTO t VALUES (5)", "INSERT"),
+        ("ROLLBACK AND CHAIN", "ROLLBACK", "chain"),
+        ("CREATE TABLE IF NOT EXISTS u (a INT)", "CREATE", "implicit"),
+        ("START TRANSACTION; INSERT INTO t VALUES (6)", "BEGIN"),
+        ("START TRANSACTION", "BEGIN", "split"),
+        ("ROLLBACK", "ROLLBACK"),
+        ("BEGIN; INSERT INTO t VALUES (7); COMMIT", "BEGIN", "own"),
+        ("XA START 'x'", "OTHER"),
+        ("INSERT INTO t VALUES (8)", "INSERT"),
+        ("XA END 'x'", "OTHER"),
+        ("XA ROLLBACK 'x'", "OTHER"),
+        ("SET autocommit = 0", "OTHER"),
+        ("INSERT INTO t VALUES (9)", "INSERT"),
+        ("DROP TABLE u", "DROP", "implicit"),
+        ("INSERT INTO t VALUES (10)", "INSERT"),
+        ("SET autocommit = 1", "OTHER", "implicit"),
+        ("INSERT INTO t VALUES (11)", "INSERT"),
+    ],
+    "SQLite": [
+        ("BEGIN IMMEDIATE", "BEGIN"),
+        ("INSERT INTO t VALUES (4)", "INSERT"),
+        ("END TRANSACTION", "OTHER"),
+        ("INSERT INTO t VALUES (5)", "INSERT"),
+        ("BEGIN; INSERT INTO t VALUES (6); END", "BEGIN", "own"),
+        ("INSERT INTO t VALUES (7); BEGIN", "INSERT"),
+        ("END", "OTHER"),
+    ],
+}
+
+
+def transactions_of(open_after, marks):
+    """A label for each statement that ran inside a transaction, new for each transaction that has any."""
     labels, count, before = [], 0, False
-    for after in open_after:
-        count += after and not before
-        labels.append(count if before or after else None)
+    for after, mark in zip(open_after, marks):
+        if mark in ("own", "split") or (after and not before):
+            count += 1
+        labels.append(None if mark == "implicit" else count if before or after or mark == "own" else None)
+        count += mark == "chain"
         before = after
-    return labels
+    return numbered(labels)
+
+
+def numbered(labels):
+    order = list(dict.fromkeys(filter(None, labels)))
+    return [order.index(label) + 1 if label else None for label in labels]
 
 
 @pytest.mark.parametrize("server", SERVERS)
 def test_statements_are_typed_into_transactions_as_the_server_runs_them(lab, server):
-    code = SERVERS[server] + "".join(f"run({json.dumps(sql)});" for sql, _ in TYPED) + "echo json_encode($open);"
+    rows = TYPED + OWN_WORDS[server]
+    code = SERVERS[server] + "".join(f"run({json.dumps(sql)});" for sql, *_ in rows) + "echo json_encode($open);"
     page = lab.run(code)
     reported = queries(page)
-    assert [query["type"] for query in reported] == [kind for _, kind in TYPED]
+    assert [query["type"] for query in reported] == [kind for _, kind, *_ in rows]
     assert [statement_line(query) for query in reported if query["status"] != "SUCCESS"] == []
-    ids = [query.get("transaction_id") for query in reported]
-    order = list(dict.fromkeys(filter(None, ids)))
-    assert [order.index(id) + 1 if id else None for id in ids] == transactions_of(json.loads(page.text))
+    marks = [mark[0] if mark else None for _, _, *mark in rows]
+    open_after = json.loads(page.text)
+    labels = numbered([query.get("transaction_id") for query in reported])
+    expected = transactions_of(open_after, marks)
+    assert labels == expected, f"{labels}\n{expected}\n{open_after}"

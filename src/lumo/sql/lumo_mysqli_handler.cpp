@@ -16,6 +16,8 @@ constexpr zend_long kAsync = 8;
 struct MysqliConnection : Connection {
   MysqliConnection() { mysql = true; }
 
+  TransactionState transaction_state() override { return mysql_transaction_state(*this); }
+
   // A statement was sent without waiting, and its outcome is not reaped yet.
   bool awaiting_reap = false;
 };
@@ -234,7 +236,7 @@ class MysqliHandler final : public Handler {
     if (connection) finish(call, connection.get(), statement(call, connection, kType), kRows);
   }
 
-  // Both statements are finished while autocommit is off: one opens its transaction and the other ends it.
+  // Switching it on commits what is open; switching it off opens nothing until a statement does.
   void on_autocommit(const Call& call) {
     const auto connection = connection_of<MysqliConnection>(call.subject());
     if (!connection) return;

@@ -1,5 +1,7 @@
 // PDO, whatever its driver. The values of an execution are read from PDO's own record of the statement once
 // the driver has sent them, as the driver has made them of what the script bound.
+#include <dlfcn.h>
+
 #include <utility>
 
 #include "lumo/sql/lumo_sql_handler.h"
@@ -17,7 +19,13 @@ using enum StatementType;
 enum class Driver : uint8_t { OTHER, MYSQL, PGSQL, SQLITE };
 
 struct PdoConnection : Connection {
+  TransactionState transaction_state() override;
+  // A COMMIT after a statement that left PostgreSQL's transaction failed rolls it back.
+  void settle_commit(Statement& made) const;
+
   Driver kind = Driver::OTHER;
+  // Whether PostgreSQL's transaction had failed after the last statement.
+  bool failed = false;
 };
 
 struct PdoPrepared : Prepared {
@@ -94,6 +102,54 @@ const pdo_dbh_t* pdo_connection_of(const zval* object) {
     return nullptr;
   const pdo_dbh_t* inner = Z_PDO_DBH_P(object);
   return inner && inner->driver ? inner : nullptr;
+}
+
+// libpq's transaction status of the connection that the driver keeps first in its data, through the library
+// that the driver uses. Looked up again only when the driver is another.
+std::optional<int> pgsql_status(const pdo_dbh_t& dbh) {
+  using Status = int (*)(const void*);
+  static const zend_module_entry* known_module = nullptr;
+  static Status known_function = nullptr;
+  const auto* module =
+      static_cast<const zend_module_entry*>(zend_hash_str_find_ptr(&module_registry, ZEND_STRL("pdo_pgsql")));
+  if (!module) return std::nullopt;
+  if (module != known_module) {
+    known_function = reinterpret_cast<Status>(
+        dlsym(module->handle ? module->handle : RTLD_DEFAULT, "PQtransactionStatus"));
+    known_module = module;
+  }
+  const void* server = *static_cast<void* const*>(dbh.driver_data);
+  return known_function && server ? std::optional(known_function(server)) : std::nullopt;
+}
+
+// Through the driver's own answer, which reads what the driver keeps of the session. SQLite's driver may
+// leave that to PDO's record of its calls, and its handle of the database is then asked; PostgreSQL's also
+// tells a transaction that has failed, and a connection that is lost.
+TransactionState PdoConnection::transaction_state() {
+  const pdo_dbh_t* dbh = kind == Driver::OTHER ? nullptr : pdo_connection_of(&object);
+  if (!dbh || !dbh->driver_data || !dbh->methods) return TransactionState::UNKNOWN;
+  if (kind == Driver::PGSQL) {
+    // From libpq's PQTRANS_ values.
+    const int status = pgsql_status(*dbh).value_or(-1);
+    failed = status == 3;
+    return status == 0                  ? TransactionState::NONE
+           : status >= 1 && status <= 3 ? TransactionState::OPEN
+                                        : TransactionState::UNKNOWN;
+  }
+  if (dbh->methods->in_transaction) {
+    return dbh->methods->in_transaction(const_cast<pdo_dbh_t*>(dbh)) ? TransactionState::OPEN
+                                                                     : TransactionState::NONE;
+  }
+  if (kind != Driver::SQLITE) return TransactionState::UNKNOWN;
+  return sqlite_transaction_state(*static_cast<void* const*>(dbh->driver_data), "pdo_sqlite");
+}
+
+void PdoConnection::settle_commit(Statement& made) const {
+  const bool commits = made.type == COMMIT || scanner.transaction_word_of(made.text) == TransactionWord::END;
+  if (kind != Driver::PGSQL || !failed || !made.succeeded() || !commits) return;
+  made.status = QueryStatus::ERROR;
+  made.error = kRolledBack;
+  made.reset_affected_rows();
 }
 
 pdo_stmt_t* pdo_statement_of(const zval* object) {
@@ -265,13 +321,17 @@ class PdoHandler final : public Handler {
     const auto connection = add_connection<PdoConnection>(object, std::move(dsn));
     connection->scanner = Scanner(driver.flags);
     connection->kind = driver.kind;
-    // Its session is followed as mysqli's is, autocommit included, whether the attribute or a text sets it.
     connection->mysql = driver.kind == Driver::MYSQL;
   }
 
   template <StatementType kType>
   void on_transaction(const Call& call) {
-    if (!refused_by_pdo()) record_transaction_call(call, kType);
+    const auto connection = refused_by_pdo() ? nullptr : connection_of<PdoConnection>(call.subject());
+    if (!connection) return;
+    Statement made = statement(call, connection, kType);
+    settle(made, !call.failed(), call.subject());
+    connection->settle_commit(made);
+    finalize_query(std::move(made));
   }
 
   enum class Copy : uint8_t { FROM, TO };
@@ -323,6 +383,7 @@ class PdoHandler final : public Handler {
         knows_rows(connection->kind, made.type, result && result->column_count > 0)) {
       made.set_affected_rows(count ? *count : get_affected_rows(call.result()));
     }
+    connection->settle_commit(made);
     finalize_or_hold(std::move(made));
   }
 

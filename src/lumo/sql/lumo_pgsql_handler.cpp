@@ -26,11 +26,29 @@ constexpr zend_long kDmlEscape = 0x1000;
 // back to a COMMIT or ROLLBACK among them, and skips those after it.
 constexpr std::string_view kUndone = "Undone: a later statement of the same text failed";
 constexpr std::string_view kNotRun = "Not run: an earlier statement of the same text failed";
+constexpr zend_long kStatusString = 2;
 
 enum class Mode : uint8_t { Wait, Send };
 
 struct PgsqlConnection : Connection {
   void rshutdown() override { flush_pending_queries(); }
+
+  // From the extension's PGSQL_TRANSACTION_ constants. The connection is busy while a text that was sent
+  // still runs, which says nothing of the text's last statement.
+  TransactionState transaction_state() override {
+    if (Z_TYPE(object) != IS_OBJECT) return TransactionState::UNKNOWN;
+    switch (integer_of(call_function("pg_transaction_status", &object).get()).value_or(-1)) {
+      case 0:
+        return TransactionState::NONE;
+      case 1:
+        return held.empty() ? TransactionState::UNKNOWN : TransactionState::RUNNING;
+      case 2:
+      case 3:
+        return TransactionState::OPEN;
+      default:
+        return TransactionState::UNKNOWN;
+    }
+  }
 
   // Closes the oldest statements, with their outcome unknown unless `error` says why they never ran. The
   // caller must hold the connection.
@@ -51,7 +69,8 @@ struct PgsqlConnection : Connection {
 
   // Of a text that was sent: what a failure of a statement after it would undo. Null when the report is full.
   void note_answered(Statement* done) {
-    if (done && done->ends_transaction()) return answered_pieces.clear();
+    const TransactionWord word = done ? scanner.transaction_word_of(done->text) : TransactionWord::NONE;
+    if (word == TransactionWord::ENDS || word == TransactionWord::END) return answered_pieces.clear();
     if (done) answered_pieces.push_back(done);
   }
 
@@ -69,6 +88,20 @@ struct PgsqlConnection : Connection {
   // Whether the server's transaction had failed when the running pg_insert or its kin was called.
   bool failed_before_table_call = false;
 };
+
+// A COMMIT or END that the server answered with ROLLBACK failed.
+void settle_commit(Statement& made, const Connection& connection, zval* result) {
+  if (!made.succeeded() || !is_of(result, MAY_BE_OBJECT) ||
+      (made.type != COMMIT && connection.scanner.transaction_word_of(made.text) != TransactionWord::END))
+    return;
+  zval arguments[2];
+  ZVAL_COPY_VALUE(&arguments[0], result);
+  ZVAL_LONG(&arguments[1], kStatusString);
+  if (text_of(call_function("pg_result_status", std::span(arguments)).get()) != "ROLLBACK") return;
+  made.status = QueryStatus::ERROR;
+  made.error = kRolledBack;
+  made.reset_affected_rows();
+}
 
 // Unknown for anything but a result object.
 int64_t get_affected_rows(zval* result) {
@@ -140,6 +173,7 @@ class PgsqlHandler final : public Handler {
     if (settle(made, !call.failed() && integer_of(call.result()) != 0, &connection.object)) {
       const zend_array* rows = array_of(call.result());
       made.set_affected_rows(rows ? zend_hash_num_elements(rows) : get_affected_rows(call.result()));
+      settle_commit(made, connection, call.result());
     }
   }
 
@@ -156,9 +190,14 @@ class PgsqlHandler final : public Handler {
   }
 
   // Each statement of a text that was sent has a result of its own. The server runs several as one
-  // transaction: the one open on the connection, or one of their own, which a record keeps together.
+  // transaction: the one open on the connection, or one of its own while the text runs.
   void split_pending_query(PgsqlConnection& connection) {
+    // What the server held in a transaction of its own for an earlier text ended with it.
+    if (connection.open_transaction && connection.open_transaction->implicit)
+      connection.open_transaction = nullptr;
     Statement whole = take_held(connection);
+    // Their transaction is the one that each finds as it is answered.
+    whole.transaction = nullptr;
     const std::string text = std::exchange(whole.text, {});
     std::string_view sql;
     for (size_t position = 0; !(sql = scanner.get_next_statement(text, position)).empty();) {
@@ -167,9 +206,6 @@ class PgsqlHandler final : public Handler {
       piece.text = sql;
       whole.duration = {};
     }
-    if (connection.held.size() < 2 || whole.transaction) return;
-    const auto group = queries.add_transaction();
-    for (Statement& piece : connection.held) piece.transaction = group;
   }
 
   void on_connect(const Call& call) {
@@ -314,11 +350,7 @@ class PgsqlHandler final : public Handler {
     const bool failed = !answered.error.empty();
     answered.status = failed ? QueryStatus::ERROR : QueryStatus::SUCCESS;
     if (!failed) answered.set_affected_rows(get_affected_rows(call.result()));
-    // A BEGIN among the statements of a text keeps their transaction open after them, unless a COMMIT or
-    // ROLLBACK of theirs ends it.
-    if (!failed && answered.type == BEGIN && answered.transaction) {
-      connection->open_transaction = answered.transaction;
-    }
+    settle_commit(answered, *connection, call.result());
     Statement* const reported = finalize_query(std::move(answered));
     if (!failed) return connection->note_answered(reported);
     connection->settle_answered(QueryStatus::ERROR, kUndone);

@@ -14,13 +14,13 @@ zval* false_value() {
 }
 
 // False after a bailout. A function that is disabled may have been replaced by one of the script's.
-bool call_internal(const HashTable& functions, std::string_view name, zend_object* object, zval* argument,
-                   YVal& result) {
+bool call_internal(const HashTable& functions, std::string_view name, zend_object* object,
+                   std::span<zval> arguments, YVal& result) {
   auto* function = static_cast<zend_function*>(zend_hash_str_find_ptr(&functions, name.data(), name.size()));
   if (!function || function->type != ZEND_INTERNAL_FUNCTION) return true;
   const Tessary::GuardResult guard = Tessary::guarded([&] {
-    zend_call_known_function(function, object, object ? object->ce : nullptr, result.get(), argument ? 1 : 0,
-                             argument, nullptr);
+    zend_call_known_function(function, object, object ? object->ce : nullptr, result.get(),
+                             static_cast<uint32_t>(arguments.size()), arguments.data(), nullptr);
   });
   if (guard.outcome != Tessary::GuardResult::Outcome::BailedOut) return true;
   // It may be half built.
@@ -104,11 +104,15 @@ bool Call::is_result_used() const {
   return USED_RET();
 }
 
-YVal call_function(std::string_view name, zval* argument) {
+YVal call_function(std::string_view name, std::span<zval> arguments) {
   YVal result;
-  if (!call_internal(*EG(function_table), name, nullptr, argument, result))
+  if (!call_internal(*EG(function_table), name, nullptr, arguments, result))
     YLOG(Error, "Failed to call `{}`", name);
   return result;
+}
+
+YVal call_function(std::string_view name, zval* argument) {
+  return call_function(name, argument ? std::span(argument, 1) : std::span<zval>());
 }
 
 YVal call_method(zval* object, std::string_view name, std::string_view label, zval* argument) {
@@ -116,7 +120,8 @@ YVal call_method(zval* object, std::string_view name, std::string_view label, zv
   if (!is_of(object, MAY_BE_OBJECT)) return result;
   const zend_class_entry* base = Z_OBJCE_P(object);
   while (base->parent) base = base->parent;
-  if (!call_internal(base->function_table, name, Z_OBJ_P(object), argument, result)) {
+  const std::span<zval> arguments = argument ? std::span(argument, 1) : std::span<zval>();
+  if (!call_internal(base->function_table, name, Z_OBJ_P(object), arguments, result)) {
     YLOG(Error, "Failed to call {}", label);
   }
   return result;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -70,6 +71,7 @@ class Call {
 // exception as it is; the value is undefined when the driver refuses, as on a closed connection. `label` is
 // for the log.
 YVal call_function(std::string_view name, zval* argument);
+YVal call_function(std::string_view name, std::span<zval> arguments);
 YVal call_method(zval* object, std::string_view name, std::string_view label, zval* argument = nullptr);
 YVal read_property(zval* object, std::string_view name);
 

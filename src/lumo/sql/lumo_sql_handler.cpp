@@ -5,8 +5,6 @@
 #include <utility>
 #include <vector>
 
-#include "lumo/sql/lumo_sql_mysql.h"
-
 namespace Lumo::Sql {
 
 void Handler::subscribe(std::string_view name, Types results, Tessary::CallCallback callback) {
@@ -92,16 +90,7 @@ bool Handler::settle(Statement& statement, bool succeeded, zval* subject) const 
 }
 
 Statement* Handler::finalize_query(Statement&& statement) {
-  const auto connection = statement.connection.lock();
-  if (connection && connection->mysql) follow_session(queries, *connection, statement);
-  if (connection && statement.succeeded()) {
-    if (!statement.transaction && statement.type == StatementType::BEGIN) {
-      statement.transaction = connection->open_transaction = queries.add_transaction();
-    } else if (statement.transaction && statement.ends_transaction()) {
-      connection->open_transaction = nullptr;
-    }
-  }
-  if (statement.transaction) statement.transaction->duration += statement.duration;
+  if (const auto connection = statement.connection.lock()) place_in_transaction(*connection, statement);
   return queries.add_statement(std::move(statement));
 }
 
@@ -150,6 +139,94 @@ void Handler::settle_later_result(const Call& call, Connection& connection, std:
     sent.status = QueryStatus::UNKNOWN;
   }
   release_held(connection);
+}
+
+namespace {
+
+// That of a transaction call, which has no text.
+TransactionWord word_of(StatementType type) {
+  using enum StatementType;
+  return type == BEGIN                        ? TransactionWord::BEGINS
+         : type == COMMIT || type == ROLLBACK ? TransactionWord::ENDS
+                                              : TransactionWord::NONE;
+}
+
+}  // namespace
+
+// Whether the connection has a transaction open after the statement, against the one that the report had open
+// before it, says whether it opened or ended one; its words, statement by statement, say where in a text of
+// several. Most statements neither open nor end one, and cost two reads.
+void Handler::place_in_transaction(Connection& connection, Statement& statement) {
+  using enum TransactionState;
+  std::shared_ptr<Transaction>& open = connection.open_transaction;
+  // Of one whose outcome never came, the state now says nothing.
+  if (statement.status == QueryStatus::UNKNOWN) {
+    statement.transaction = open;
+    return;
+  }
+  // A transaction call has no text; mysqli's autocommit calls have their own, which are no such words.
+  const TransactionWord first = statement.text.empty()
+                                    ? word_of(statement.type)
+                                    : connection.scanner.transaction_word_of(statement.text);
+  const bool worded = first != TransactionWord::NONE;
+  const TransactionState state = connection.transaction_state();
+  if (state == UNKNOWN) {
+    // The driver may have placed it itself, as oci8's does.
+    if (!statement.transaction) statement.transaction = open;
+    if (statement.succeeded() && (worded || statement.text.find(';') != std::string::npos))
+      follow_words(connection, statement, false);
+    return;
+  }
+  // What the server held in a transaction of its own for a text of several is over once another runs.
+  if (state != RUNNING && open && open->implicit) open = nullptr;
+  statement.transaction = open;
+  const bool after = state != NONE;
+  if (after == (open != nullptr) && !worded) return;
+  const std::shared_ptr<Transaction> before = open;
+  const size_t pieces = statement.succeeded() ? follow_words(connection, statement, true) : 0;
+  if (after && !open) {
+    // The server opened one by itself: with autocommit off, after AND CHAIN, in a text of several.
+    open = queries.add_transaction();
+    open->implicit = state == RUNNING;
+    if (!statement.transaction) statement.transaction = open;
+  } else if (!after && open) {
+    // The server committed what was open before it ran a statement that it commits by itself.
+    const bool ends = first == TransactionWord::ENDS || first == TransactionWord::END ||
+                      word_of(statement.type) == TransactionWord::ENDS;
+    if (open == before && pieces <= 1 && !ends) statement.transaction = nullptr;
+    open = nullptr;
+  }
+}
+
+// Where the driver knows the state, END is a COMMIT; elsewhere it may end a block. A BEGIN inside a
+// transaction commits it only on a MySQL server. Returns the number of statements in the text.
+size_t Handler::follow_words(Connection& connection, Statement& statement, bool known) {
+  std::shared_ptr<Transaction>& open = connection.open_transaction;
+  size_t pieces = 0;
+  const auto take = [&](TransactionWord word) {
+    ++pieces;
+    if (word == TransactionWord::END) word = known ? TransactionWord::ENDS : TransactionWord::NONE;
+    if (word == TransactionWord::BEGINS) {
+      if (open && !connection.mysql) {
+        open->implicit = false;
+        return;
+      }
+      open = queries.add_transaction();
+      if (pieces == 1 || !statement.transaction) statement.transaction = open;
+    } else if (word == TransactionWord::ENDS) {
+      if (!statement.transaction) statement.transaction = open;
+      open = nullptr;
+    }
+  };
+  if (statement.text.empty()) {
+    take(word_of(statement.type));
+    return pieces;
+  }
+  std::string_view piece;
+  for (size_t position = 0;
+       !(piece = connection.scanner.get_next_statement(statement.text, position)).empty();)
+    take(connection.scanner.transaction_word_of(piece));
+  return pieces;
 }
 
 void Handler::record_transaction_call(const Call& call, StatementType type, std::string_view complaint) {

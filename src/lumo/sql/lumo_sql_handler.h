@@ -44,8 +44,8 @@ class Handler {
   Handler& operator=(const Handler&) = delete;
   virtual ~Handler() = default;
 
-  // Opens or ends the transaction that a successful statement calls for, and hands it to the collector, whose
-  // answer this is.
+  // Places it in the transaction that its connection has it in, opening or ending one as the statement did,
+  // and hands it to the collector, whose answer this is.
   Statement* finalize_query(Statement&& statement);
 
   // A statement whose outcome arrives after the call that sent it (an asynchronous send, or a later result
@@ -181,12 +181,20 @@ class Handler {
   const Scanner scanner;
 
  private:
+  void place_in_transaction(Connection& connection, Statement& statement);
+  size_t follow_words(Connection& connection, Statement& statement, bool known);
   void subscribe(std::string_view name, Types results, Tessary::CallCallback callback);
   std::optional<Call> admit(const Tessary::PhpFrame& frame, std::string_view name, Types results,
                             std::string_view subject) const;
 
   const DriverType type_;
 };
+
+// PostgreSQL answers the COMMIT of a transaction that has failed with ROLLBACK, and commits nothing.
+inline constexpr std::string_view kRolledBack = "Rolled back: the transaction had failed";
+
+// Of an SQLite database handle, through the SQLite library of the PHP extension `module_name`.
+TransactionState sqlite_transaction_state(void* database, std::string_view module_name);
 
 std::unique_ptr<Handler> make_pdo_handler(Queries& queries);
 std::unique_ptr<Handler> make_mysqli_handler(Queries& queries);

@@ -90,34 +90,6 @@ std::optional<unsigned> server_status(Connection& connection) {
   return session ? std::optional(session->upsert_status->server_status) : std::nullopt;
 }
 
-// A failed statement ran, as far as the server got, unless the server could not read it, or the client never
-// sent it or heard no answer. Without the error's number, it is taken to have not.
-bool ran(Connection& connection, const Statement& statement) {
-  constexpr unsigned kParseError = 1064;
-  constexpr unsigned kFirstClientError = 2000;
-  if (statement.succeeded()) return true;
-  const MYSQLND_CONN_DATA* session = session_of(connection);
-  const unsigned number = session ? session->error_info->error_no : 0;
-  return number != 0 && number != kParseError && number < kFirstClientError;
-}
-
-void join_autocommit_transaction(Queries& queries, Connection& connection, Statement& statement, bool ends) {
-  std::shared_ptr<Transaction>& open = connection.autocommit_transaction;
-  if (!statement.transaction) {
-    if (!open && !ends) open = queries.add_transaction();
-    statement.transaction = open;
-    if (open && statement.affected_rows >= 0) open->add_affected_rows(statement.affected_rows);
-  }
-  if (ends) open = nullptr;
-}
-
-// The server has committed what was open.
-void end_transactions(Connection& connection, Statement& statement) {
-  statement.transaction = nullptr;
-  connection.open_transaction = nullptr;
-  connection.autocommit_transaction = nullptr;
-}
-
 }  // namespace
 
 bool used_no_index(Connection& connection) {
@@ -149,38 +121,10 @@ std::optional<size_t> placeholders_of_mysqli_stmt(zval* object) {
   return statement->stmt->data->param_count;
 }
 
-void follow_session(Queries& queries, Connection& connection, Statement& statement) {
-  const bool succeeded = statement.succeeded();
-  // It stands alone: what was open is committed before it, also when it then fails, and it commits itself. A
-  // later statement of a text of several runs only when those before it succeeded.
-  if ((causes_implicit_commit(statement.text) && ran(connection, statement)) ||
-      (succeeded && any_causes_implicit_commit(statement.text, connection.scanner))) {
-    if (statement.transaction && statement.affected_rows > 0) {
-      statement.transaction->add_affected_rows(-statement.affected_rows);
-    }
-    return end_transactions(connection, statement);
-  }
-  const std::optional<bool> set = succeeded ? autocommit_set_by(statement.text) : std::nullopt;
-  // The server commits what is open before it starts another, which then opens as any other does. Switching
-  // autocommit off starts none.
-  if (succeeded && statement.type == StatementType::BEGIN && !set) {
-    end_transactions(connection, statement);
-  }
-  // The driver may have switched it without a statement of the script's, as PDO's attribute does. A switch
-  // on commits.
-  if (const auto status = set ? std::nullopt : server_status(connection)) {
-    const bool server_autocommit = *status & SERVER_STATUS_AUTOCOMMIT;
-    if (server_autocommit != connection.autocommit) {
-      connection.autocommit = server_autocommit;
-      connection.autocommit_transaction = nullptr;
-    }
-  }
-  if (set == false) connection.autocommit = false;
-  // Whether the statement succeeded makes no difference here.
-  if (!connection.autocommit) {
-    join_autocommit_transaction(queries, connection, statement, statement.ends_transaction() || set == true);
-  }
-  if (set == true) connection.autocommit = true;
+TransactionState mysql_transaction_state(Connection& connection) {
+  const auto status = server_status(connection);
+  if (!status) return TransactionState::UNKNOWN;
+  return *status & SERVER_STATUS_IN_TRANS ? TransactionState::OPEN : TransactionState::NONE;
 }
 
 }  // namespace Lumo::Sql

@@ -1,9 +1,7 @@
-// What mysqli and PDO's MySQL driver share: a MySQL or MariaDB session as its server has it. Its mode comes
-// from the texts that set it, and from the status that the server sends with every reply, which mysqlnd
-// keeps. Request thread only.
+// What mysqli and PDO's MySQL driver share: a MySQL or MariaDB session as its server has it, from the status
+// that the server sends with every reply, which mysqlnd keeps. Request thread only.
 #pragma once
 
-#include "lumo/sql/lumo_sql_mysql_text.h"
 #include "lumo/sql/lumo_sql_queries.h"
 
 namespace Lumo::Sql {
@@ -21,8 +19,7 @@ void follow_sql_mode(Connection& connection);
 // How many placeholders the server found in the text of a mysqli_stmt object, when it has prepared one.
 std::optional<size_t> placeholders_of_mysqli_stmt(zval* object);
 
-// Opens, joins or ends the transaction that the server has the statement in, as far as autocommit and the
-// implicit commits decide it. The connection must be a MySQL session.
-void follow_session(Queries& queries, Connection& connection, Statement& statement);
+// Whether the server had a transaction open after its last reply.
+TransactionState mysql_transaction_state(Connection& connection);
 
 }  // namespace Lumo::Sql

@@ -116,6 +116,14 @@ void Queries::fit(std::string& text) {
 
 // Encoded messages that follow one another read as one, which is how the backtraces join the rest.
 std::string Queries::encode() {
+  // A transaction's sums are those of its statements, whatever became of each since it ran.
+  for (const Statement& statement : statements_) {
+    Transaction* transaction = statement.transaction.get();
+    if (!transaction) continue;
+    transaction->duration += statement.duration;
+    if (statement.affected_rows >= 0)
+      transaction->affected_rows = std::max<int64_t>(transaction->affected_rows, 0) + statement.affected_rows;
+  }
   pb::SqlQueries lists;
   for (const auto& connection : connections_) connection->to_protobuf(*lists.add_connections());
   for (const auto& transaction : transactions_) transaction->to_protobuf(*lists.add_transactions());

@@ -12,10 +12,6 @@ int64_t sum_of_rows(int64_t count, int64_t change) {
 
 }  // namespace
 
-void Transaction::add_affected_rows(int64_t rows) {
-  affected_rows = sum_of_rows(affected_rows, rows);
-}
-
 void Transaction::to_protobuf(pb::SqlTransaction& message) const {
   message.set_id(id);
   message.set_affected_rows(static_cast<int32_t>(affected_rows));
@@ -36,19 +32,11 @@ void Connection::to_protobuf(pb::SqlConnection& message) const {
 }
 
 void Statement::set_affected_rows(int64_t rows) {
-  if (rows < 0) return;
-  affected_rows = rows;
-  if (transaction) transaction->add_affected_rows(rows);
+  if (rows >= 0) affected_rows = rows;
 }
 
 void Statement::add_affected_rows(int64_t rows) {
   affected_rows = sum_of_rows(affected_rows, rows);
-  if (transaction) transaction->add_affected_rows(rows);
-}
-
-void Statement::reset_affected_rows() {
-  if (transaction && affected_rows >= 0) transaction->add_affected_rows(-affected_rows);
-  affected_rows = kUnknownRows;
 }
 
 void Statement::to_protobuf(pb::SqlQuery& message) const {

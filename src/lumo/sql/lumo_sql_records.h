@@ -26,12 +26,17 @@ inline constexpr int64_t kUnknownRows = -1;
 class Handler;
 struct Statement;
 
+// Of a connection, as its driver knows it without asking the server. RUNNING: a text of several statements
+// still runs, which the server holds in one transaction of its own unless the text opens one.
+enum class TransactionState : uint8_t { UNKNOWN, NONE, OPEN, RUNNING };
+
 struct Transaction {
-  // An unknown count stands for 0, and the sum never falls below that.
-  void add_affected_rows(int64_t rows);
   void to_protobuf(pb::SqlTransaction& message) const;
 
   int32_t id = 0;
+  // The server's own, for a text of several statements, which ends with the text.
+  bool implicit = false;
+  // Both are those of its statements, summed as the report is made. Unknown while none of them has a count.
   int64_t affected_rows = kUnknownRows;
   YTime::Duration duration{};
 };
@@ -57,12 +62,13 @@ struct Connection : Resource {
   bool abandoned = false;
   // The collector's flag that some connection is abandoned.
   bool* any_abandoned = nullptr;
+  // Whether it has a transaction open now. Where the driver cannot tell, the statements' words decide.
+  virtual TransactionState transaction_state() { return TransactionState::UNKNOWN; }
+
+  // The transaction of its statements, as the report has it.
   std::shared_ptr<Transaction> open_transaction;
-  // A MySQL or MariaDB session, whose server commits before DDL and may run with autocommit off.
+  // A MySQL or MariaDB session, whose server commits what is open when another transaction begins.
   bool mysql = false;
-  bool autocommit = true;
-  // Groups what runs while autocommit is off, from one commit or rollback to the next.
-  std::shared_ptr<Transaction> autocommit_transaction;
   // Whose records these are.
   Handler* handler = nullptr;
   // Sent, and waiting for their outcome, oldest first; see Handler::hold.
@@ -71,14 +77,12 @@ struct Connection : Resource {
 
 // One SQL text that was run, one execution of a prepared statement, or one transaction call.
 struct Statement {
-  // The changes are passed on to the transaction that it belongs to at that moment. A negative count cannot
-  // be set.
+  // A negative count cannot be set.
   void set_affected_rows(int64_t rows);
   void add_affected_rows(int64_t rows);
-  void reset_affected_rows();
+  void reset_affected_rows() { affected_rows = kUnknownRows; }
 
   bool succeeded() const { return status == QueryStatus::SUCCESS; }
-  bool ends_transaction() const { return type == StatementType::COMMIT || type == StatementType::ROLLBACK; }
 
   // All but the backtrace, which is encoded already.
   void to_protobuf(pb::SqlQuery& message) const;

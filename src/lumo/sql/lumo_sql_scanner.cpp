@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <initializer_list>
 #include <iterator>
 #include <unordered_map>
 #include <utility>
@@ -195,6 +196,11 @@ bool is_rollback_to_savepoint(std::string_view sql, bool nested_comments) {
   return take_word(sql, "TO", nested_comments);
 }
 
+bool take_any(std::string_view& sql, std::initializer_list<std::string_view> words, bool nested_comments) {
+  return std::ranges::any_of(words,
+                             [&](std::string_view word) { return take_word(sql, word, nested_comments); });
+}
+
 }  // namespace
 
 Charset charset_named(std::string_view name) {
@@ -234,6 +240,33 @@ size_t Scanner::end_of_quoted(std::string_view sql, size_t start, char closing, 
     }
   }
   return sql.size();
+}
+
+TransactionWord get_transaction_word(std::string_view sql, bool nested_comments) {
+  using enum TransactionWord;
+  sql = code_of(sql, nested_comments);
+  const bool xa = take_word(sql, "XA", nested_comments);
+  if (take_word(sql, "BEGIN", nested_comments)) {
+    if (xa || sql.empty() || sql.starts_with(';')) return BEGINS;
+    return take_any(sql,
+                    {"WORK", "TRAN", "TRANSACTION", "DISTRIBUTED", "DEFERRED", "IMMEDIATE", "EXCLUSIVE",
+                     "ISOLATION", "READ", "NOT", "DEFERRABLE"},
+                    nested_comments)
+               ? BEGINS
+               : NONE;
+  }
+  if (take_word(sql, "START", nested_comments)) {
+    return xa || take_word(sql, "TRANSACTION", nested_comments) ? BEGINS : NONE;
+  }
+  if (take_word(sql, "COMMIT", nested_comments) || take_word(sql, "ABORT", nested_comments)) return ENDS;
+  if (is_rollback_to_savepoint(sql, nested_comments)) return NONE;
+  if (take_word(sql, "ROLLBACK", nested_comments)) return ENDS;
+  if (!xa && take_word(sql, "END", nested_comments)) {
+    return sql.empty() || sql.starts_with(';') || take_any(sql, {"WORK", "TRANSACTION"}, nested_comments)
+               ? END
+               : NONE;
+  }
+  return NONE;
 }
 
 StatementType get_statement_type(std::string_view sql, bool nested_comments) {

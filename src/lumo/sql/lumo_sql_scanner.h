@@ -35,6 +35,13 @@ enum class StatementType : uint8_t {
 // dialect nests them: see Scanner::type_of.
 StatementType get_statement_type(std::string_view sql, bool nested_comments = false);
 
+// What one statement says it does to the transaction. BEGINS: BEGIN on its own or with the words of a
+// transaction after it (not a block's BEGIN), START TRANSACTION, XA START. ENDS: COMMIT, ROLLBACK but to a
+// savepoint, ABORT, XA COMMIT and XA ROLLBACK. END: END [WORK | TRANSACTION], which ends a transaction where
+// the database has that word for COMMIT, and a block where it does not.
+enum class TransactionWord : uint8_t { NONE, BEGINS, ENDS, END };
+TransactionWord get_transaction_word(std::string_view sql, bool nested_comments = false);
+
 struct Placeholder {
   // With its colon or other sign; empty for "?", "?1" and "$1".
   std::string_view name;
@@ -121,6 +128,10 @@ class Scanner {
   // As get_statement_type, with this dialect's comments.
   StatementType type_of(std::string_view sql) const {
     return get_statement_type(sql, (flags_ & NESTED_COMMENTS) != 0);
+  }
+
+  TransactionWord transaction_word_of(std::string_view sql) const {
+    return get_transaction_word(sql, (flags_ & NESTED_COMMENTS) != 0);
   }
 
   // In the order of the text.

@@ -82,6 +82,24 @@ std::optional<std::string> get_expanded_sql(const zval* statement) {
   return copy;
 }
 
+// The extension keeps the database's handle after a flag, at the start of the memory before the object.
+struct DatabaseHead {
+  int initialised;
+  void* handle;
+};
+
+struct SqliteConnection : Connection {
+  TransactionState transaction_state() override {
+    if (Z_TYPE(object) != IS_OBJECT) return TransactionState::UNKNOWN;
+    const zend_object* database = Z_OBJ(object);
+    const int offset = database->handlers->offset;
+    if (offset < static_cast<int>(sizeof(DatabaseHead))) return TransactionState::UNKNOWN;
+    const auto* head =
+        reinterpret_cast<const DatabaseHead*>(reinterpret_cast<const char*>(database) - offset);
+    return head->initialised ? sqlite_transaction_state(head->handle, "sqlite3") : TransactionState::UNKNOWN;
+  }
+};
+
 // A query whose result the script does not use gives false even when it went well.
 bool query_succeeded(const Call& call) {
   if (!call.failed()) return true;
@@ -144,7 +162,8 @@ class SqliteHandler final : public Handler {
     // An object that is open refuses to open another file, and goes on with its own.
     const auto current = queries.tracker.find<Connection>(call.subject());
     if (EG(exception) && current && !current->closed) return;
-    add_connection(call.subject(), fmt::format("sqlite3:{}", text_of(call.arg(0)).value_or("")));
+    add_connection(call.subject(), fmt::format("sqlite3:{}", text_of(call.arg(0)).value_or("")),
+                   std::make_shared<SqliteConnection>());
   }
 
   template <Kind kKind>
@@ -242,6 +261,28 @@ class SqliteHandler final : public Handler {
 };
 
 }  // namespace
+
+// Looked up again only when the extension is another, as it is after a server loads its modules again. Each
+// of the two extensions has its own.
+TransactionState sqlite_transaction_state(void* database, std::string_view module_name) {
+  using Autocommit = int (*)(void*);
+  struct Known {
+    const zend_module_entry* module = nullptr;
+    Autocommit function = nullptr;
+  };
+  static Known known[2];
+  const auto* module = static_cast<const zend_module_entry*>(
+      zend_hash_str_find_ptr(&module_registry, module_name.data(), module_name.size()));
+  if (!module || !database) return TransactionState::UNKNOWN;
+  Known& slot = known[module_name.starts_with("pdo") ? 1 : 0];
+  if (module != slot.module) {
+    slot.function = reinterpret_cast<Autocommit>(
+        dlsym(module->handle ? module->handle : RTLD_DEFAULT, "sqlite3_get_autocommit"));
+    slot.module = module;
+  }
+  if (!slot.function) return TransactionState::UNKNOWN;
+  return slot.function(database) ? TransactionState::NONE : TransactionState::OPEN;
+}
 
 std::unique_ptr<Handler> make_sqlite_handler(Queries& queries) {
   return std::make_unique<SqliteHandler>(queries);

@@ -73,6 +73,41 @@ TEST(Scanner, Classifies) {
   EXPECT_EQ(Scanner(Scanner::kMysql).type_of("/* a /* b */ SELECT 1"), SELECT);
 }
 
+// A block's BEGIN and END, as T-SQL and PL/SQL write them, are no transaction's.
+TEST(Scanner, ReadsTransactionWords) {
+  using enum TransactionWord;
+  const std::pair<std::string_view, TransactionWord> cases[] = {
+      {"BEGIN", BEGINS},
+      {"BEGIN; INSERT INTO t VALUES (1); END", BEGINS},
+      {" /* x */ begin work", BEGINS},
+      {"BEGIN TRAN t1", BEGINS},
+      {"BEGIN DISTRIBUTED TRANSACTION", BEGINS},
+      {"BEGIN IMMEDIATE", BEGINS},
+      {"BEGIN ISOLATION LEVEL SERIALIZABLE", BEGINS},
+      {"START TRANSACTION READ ONLY", BEGINS},
+      {"XA START 'x'", BEGINS},
+      {"BEGIN TRY", NONE},
+      {"BEGIN INSERT INTO t VALUES (1)", NONE},
+      {"BEGINNING", NONE},
+      {"START SLAVE", NONE},
+      {"COMMIT AND CHAIN", ENDS},
+      {"ROLLBACK WORK", ENDS},
+      {"ROLLBACK TO SAVEPOINT a", NONE},
+      {"rollback transaction to a", NONE},
+      {"ABORT", ENDS},
+      {"XA COMMIT 'x'", ENDS},
+      {"XA ROLLBACK 'x'", ENDS},
+      {"XA END 'x'", NONE},
+      {"END", END},
+      {"END TRANSACTION", END},
+      {"END; SELECT 1", END},
+      {"END TRY", NONE},
+      {"SELECT 1", NONE},
+  };
+  for (const auto& [sql, word] : cases) EXPECT_EQ(get_transaction_word(sql), word) << sql;
+  EXPECT_EQ(Scanner(kPgsql).transaction_word_of("/* /* */ */ END"), END);
+}
+
 TEST(Scanner, FindsPlaceholders) {
   const struct {
     unsigned flags;
