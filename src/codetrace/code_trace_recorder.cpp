@@ -1,10 +1,12 @@
 #include "codetrace/code_trace_recorder.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "core/collectors/tessary_super_globals.h"
 #include "core/php/tessary_sensitive_data.h"
 #include "ycommon/ylogger.h"
+#include "ycommon/yutils.h"
 
 namespace CT {
 namespace {
@@ -73,7 +75,7 @@ void Recorder::watch_server(Tessary::SapiHandler& sapi) {
   }
   if (kOptions.trace_write) {
     sapi.onSapiWrite([this](auto data) { onSapiWrite(data); });
-    sapi.onSapiWriteEnd([this] { onSapiWriteEnd(); });
+    sapi.onSapiWriteEnd([this](auto) { onSapiWriteEnd(); });
     sapi.onSapiFlush(
         [this] { trace_.write(Type::SapiFlush, [](Checkpoint& record) { store_time(record); }); });
   }
@@ -154,7 +156,9 @@ void Recorder::onSapiSendHeaders(const sapi_headers_struct& headers) {
 void Recorder::onSapiWrite(std::string_view data) {
   write_start_ = trace_.write(Type::SapiWriteStart, [&](Checkpoint& record) {
     store_time(record);
-    store_str_cut(record, data, kMaxStringLength());
+    // Output whose length the engine got wrong is kept only as far as it can be read.
+    const size_t kept = YUtils::readable_size(data.data(), std::min<size_t>(data.size(), kMaxStringLength()));
+    store_str_cut(record, data, static_cast<int32_t>(kept));
   });
 }
 

@@ -1,5 +1,6 @@
 """pgsql, and how statements are typed into transactions, checked against what the servers ran and did."""
 
+import base64
 import dataclasses
 import json
 
@@ -348,3 +349,41 @@ def test_statements_are_typed_into_transactions_as_the_server_runs_them(lab, ser
     ids = [query.get("transaction_id") for query in reported]
     order = list(dict.fromkeys(filter(None, ids)))
     assert [order.index(id) + 1 if id else None for id in ids] == transactions_of(json.loads(page.text))
+
+
+# PHP 8.5.7's pdo_pgsql reads past the end of a statement's columns when an emulated prepare runs again after its
+# table gained some: the name that it finds has a length of some 10^18 bytes, and the web server's write sends what
+# can be read of them. The page and the worker must fare as without us while the body and the trace copy the output.
+WRONG_LENGTH = """
+    $db = new PDO('pgsql:host=' . PG_HOST . ';dbname=postgres', 'app', '', [PDO::ATTR_EMULATE_PREPARES => true]);
+    $db->exec('CREATE TEMPORARY TABLE t (a INT)');
+    $statement = $db->prepare('SELECT * FROM t');
+    $statement->execute();
+    $db->exec('ALTER TABLE t ADD b INT, ADD c INT');
+    $statement->execute();
+    var_dump($statement->getColumnMeta(2)['name']);
+    echo "end\\n";"""
+COPY_ALL = {"orvane.lumo.collect_raw_output": 1, "orvane.codetracing.enable_request": 1,
+            "orvane.codetracing.max_freq": 0, "orvane.codetracing.max_string_length": 1 << 22,
+            "orvane.codetracing.buffer_size": "64M"}
+TRACED = {"method": "POST", "headers": {"Content-Type": "application/x-www-form-urlencoded"}, "body": b"dump_data=1"}
+
+
+@pytest.mark.parametrize("sapi", ["builtin", "cgi", "fastcgi", "fpm"])
+def test_output_whose_length_php_got_wrong(lab, start, sapi):
+    host = lab.server(PostgreSQL).directory
+    site = start(sapi, modules=["pdo", "pdo_pgsql"], inspector=True, ini=COPY_ALL)
+    bare = start(sapi, modules=["pdo", "pdo_pgsql"], extension=False)
+    for each in site, bare:
+        each.write("page.php", f"<?php const PG_HOST = '{host}';" + WRONG_LENGTH)
+    served = site.script("echo 'served';")
+    for _ in range(3):
+        expected = bare.get("/page.php", **TRACED)
+        page = site.visit("/page.php", **TRACED | {"headers": TRACED["headers"] | site.inspected["headers"]})
+        assert page.status == expected.status == 200 and page.body.startswith(b"string(")
+        # What the server said it took, as far as it could be read: all of it or nothing of the name.
+        copy = base64.b64decode(page.report.one("rshutdown_data")["response"]["body"]["body"])
+        assert copy[:len(page.body)] == page.body[:len(copy)] and len(copy) <= 1 << 24
+        writes = [record for record in page.report.trace if record["type"] == "SAPI_WRITE_START"]
+        assert writes and page.report.ended
+        assert site.get(served).text == "served"
