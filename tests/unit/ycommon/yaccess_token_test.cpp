@@ -33,7 +33,8 @@ TEST(AccessToken, SaysWhyAKeyCannotBeOne) {
       {"AAAA", "it has 4 characters, and a key 43"},
       {std::string(100000, 'A'), "it has 100000 characters, and a key 43"},
       {"!!!notbase64" + std::string(31, 'A'), "it is not in URL-safe base64 without padding"},
-      {std::string(42, 'A') + "B", "it is not in URL-safe base64 without padding"},  // bits beyond the 32 bytes
+      {std::string(42, 'A') + "B",
+       "it is not in URL-safe base64 without padding"},  // bits beyond the 32 bytes
       {std::string(43, 'A'), "it is no point of Ed25519's curve"},
   };
   for (const auto& c : cases) EXPECT_EQ(YAccessToken::key_fault(c.key), c.fault) << c.key.substr(0, 50);

@@ -38,7 +38,8 @@ TEST(Utils, Base64IsPaddedAndTakesAnyByte) {
 // Three pages, of which the third may not be read, and a fourth that is not mapped at all.
 TEST(Utils, ReadableSizeStopsAtTheFirstPageThatCannotBeRead) {
   const size_t page = ::sysconf(_SC_PAGESIZE);
-  char* pages = static_cast<char*>(::mmap(nullptr, 4 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+  char* pages = static_cast<char*>(
+      ::mmap(nullptr, 4 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
   ASSERT_NE(pages, MAP_FAILED);
   ASSERT_EQ(::mprotect(pages + 2 * page, page, PROT_NONE), 0);
   ASSERT_EQ(::munmap(pages + 3 * page, page), 0);
