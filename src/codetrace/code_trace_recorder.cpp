@@ -1,12 +1,10 @@
 #include "codetrace/code_trace_recorder.h"
 
-#include <algorithm>
 #include <utility>
 
 #include "core/collectors/tessary_super_globals.h"
 #include "core/php/tessary_sensitive_data.h"
 #include "ycommon/ylogger.h"
-#include "ycommon/yutils.h"
 
 namespace CT {
 namespace {
@@ -156,9 +154,7 @@ void Recorder::onSapiSendHeaders(const sapi_headers_struct& headers) {
 void Recorder::onSapiWrite(std::string_view data) {
   write_start_ = trace_.write(Type::SapiWriteStart, [&](Checkpoint& record) {
     store_time(record);
-    // Output whose length the engine got wrong is kept only as far as it can be read.
-    const size_t kept = YUtils::readable_size(data.data(), std::min<size_t>(data.size(), kMaxStringLength()));
-    store_str_cut(record, data, static_cast<int32_t>(kept));
+    store_str_cut(record, data, kMaxStringLength());
   });
 }
 

@@ -353,7 +353,7 @@ def test_statements_are_typed_into_transactions_as_the_server_runs_them(lab, ser
 
 # PHP 8.5.7's pdo_pgsql reads past the end of a statement's columns when an emulated prepare runs again after its
 # table gained some: the name that it finds has a length of some 10^18 bytes, and the web server's write sends what
-# can be read of them. The page and the worker must fare as without us while the body and the trace copy the output.
+# can be read of them. The page and the worker must fare as without us while the body and the trace copy it.
 WRONG_LENGTH = """
     $db = new PDO('pgsql:host=' . PG_HOST . ';dbname=postgres', 'app', '', [PDO::ATTR_EMULATE_PREPARES => true]);
     $db->exec('CREATE TEMPORARY TABLE t (a INT)');
@@ -372,7 +372,8 @@ TRACED = {"method": "POST", "headers": {"Content-Type": "application/x-www-form-
 @pytest.mark.parametrize("sapi", ["builtin", "cgi", "fastcgi", "fpm"])
 def test_output_whose_length_php_got_wrong(lab, start, sapi):
     host = lab.server(PostgreSQL).directory
-    site = start(sapi, modules=["pdo", "pdo_pgsql"], inspector=True, ini=COPY_ALL)
+    site = start(sapi, modules=["pdo", "pdo_pgsql"], inspector=True, ini=COPY_ALL,
+                 config={"monitor": {"rules": []}, "codetracing": {"functions": ["var_dump"]}})
     bare = start(sapi, modules=["pdo", "pdo_pgsql"], extension=False)
     for each in site, bare:
         each.write("page.php", f"<?php const PG_HOST = '{host}';" + WRONG_LENGTH)
@@ -381,9 +382,14 @@ def test_output_whose_length_php_got_wrong(lab, start, sapi):
         expected = bare.get("/page.php", **TRACED)
         page = site.visit("/page.php", **TRACED | {"headers": TRACED["headers"] | site.inspected["headers"]})
         assert page.status == expected.status == 200 and page.body.startswith(b"string(")
-        # What the server said it took, as far as it could be read: all of it or nothing of the name.
+        outputs = [record["output"] for record in page.report.trace if record["type"] == "SAPI_WRITE_START"]
+        (at,) = [index for index, output in enumerate(outputs) if isinstance(output, dict)]
+        # The body's copy ends where output that cannot be read whole begins: how much of it went out is unknown.
         copy = base64.b64decode(page.report.one("rshutdown_data")["response"]["body"]["body"])
-        assert copy[:len(page.body)] == page.body[:len(copy)] and len(copy) <= 1 << 24
-        writes = [record for record in page.report.trace if record["type"] == "SAPI_WRITE_START"]
-        assert writes and page.report.ended
+        assert page.body.startswith(copy) and copy.decode() == outputs[at - 1]
+        # The trace keeps of the name what can be read, up to the limit, in the call's argument as in the output.
+        (dump,) = [record for record in page.report.trace if record.get("function", {}).get("name") == "var_dump"]
+        for name in dump["arguments"][0], outputs[at]:
+            assert name["length"] == 2**31 - 1 and len(base64.b64decode(name["cut"]["base64"])) <= 1 << 22
+        assert page.report.ended
         assert site.get(served).text == "served"

@@ -51,7 +51,7 @@ class Reader {
     const int64_t length = number<int32_t>();
     if (length >= 0) return bytes(length);
     const int64_t kept = number<int32_t>();
-    require(kept > 0 && kept < -length, "a cut string is not shorter than the whole");
+    require(kept >= 0 && kept < -length, "a cut string is not shorter than the whole");
     const std::string_view text = bytes(kept);
     return {{"cut", text}, {"length", -length}};
   }
