@@ -5,6 +5,7 @@ import dataclasses
 import json
 
 import pytest
+from harness import SANITIZED
 from harness.databases import PostgreSQL
 from sql_lab import assert_statements, lab, queries, statement_line  # noqa: F401 (lab)
 
@@ -369,6 +370,7 @@ COPY_ALL = {"orvane.lumo.collect_raw_output": 1, "orvane.codetracing.enable_requ
 TRACED = {"method": "POST", "headers": {"Content-Type": "application/x-www-form-urlencoded"}, "body": b"dump_data=1"}
 
 
+@pytest.mark.skipif(SANITIZED, reason="without PHP's own allocator, PHP itself dies of its read past the columns")
 @pytest.mark.parametrize("sapi", ["builtin", "cgi", "fastcgi", "fpm"])
 def test_output_whose_length_php_got_wrong(lab, start, sapi):
     host = lab.server(PostgreSQL).directory

@@ -11,19 +11,24 @@ namespace Tessary {
 
 class BodyCopy {
  public:
-  // The engine may hand the SAPI output whose length it got wrong, past the end of its memory, which the
-  // server's write(2) survives. Such a write ends the copy: how much of it the client got is unknown, so
-  // nothing after it would continue the copy.
   void append(std::string_view data) {
     if (cut_) return;
     const size_t room = kMaxSize - bytes_.size();
-    const size_t wanted = std::min(data.size(), room);
+    cut_ = data.size() > room;
+    bytes_.append(data.substr(0, room));
+  }
+
+  // For output that the engine hands the SAPI, whose length the engine may have got wrong, running past the
+  // end of its memory; the server's write(2) survives that. Such a write ends the copy: how much of it the
+  // client got is unknown, so nothing after it would continue the copy.
+  void append_output(std::string_view data) {
+    if (cut_) return;
+    const size_t wanted = std::min(data.size(), kMaxSize - bytes_.size());
     if (YUtils::readable_size(data.data(), wanted) < wanted) {
       cut_ = true;
       return;
     }
-    cut_ = data.size() > room;
-    bytes_.append(data.data(), wanted);
+    append(data);
   }
 
   const std::string& bytes() const { return bytes_; }

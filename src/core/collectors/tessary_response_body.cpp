@@ -13,7 +13,7 @@ ResponseBody::ResponseBody(SapiHandler& sapi, ExecHandler& calls) {
   sapi.onSapiWriteEnd([this, &sapi](std::string_view data) {
     if (finished_ || sapi.is_sending_headers() || dropped_) return;
     if (is_wanted()) {
-      body_.append(data);
+      body_.append_output(data);
     } else {
       body_ = {};
       dropped_ = true;
