@@ -1,5 +1,6 @@
 #include "ycommon/yaccess_token.h"
 
+#include <fmt/format.h>
 #include <sodium.h>
 
 #include <span>
@@ -63,6 +64,17 @@ YAccessToken::YAccessToken(std::string_view text, std::string_view public_key, Y
   if (crypto_sign_verify_detached(&token[kSignedSize], token.data(), kSignedSize, key.data()) != 0) return;
   text_ = text;
   flags_ = read(token, kFlagsField);
+}
+
+std::string YAccessToken::key_fault(std::string_view public_key) {
+  Bytes<crypto_sign_PUBLICKEYBYTES> key{};
+  const size_t length = sodium_base64_encoded_len(key.size(), kBase64) - 1;
+  if (public_key.size() != length) {
+    return fmt::format("it has {} characters, and a key {}", public_key.size(), length);
+  }
+  if (!decode(public_key, key)) return "it is not in URL-safe base64 without padding";
+  if (crypto_core_ed25519_is_valid_point(key.data()) != 1) return "it is no point of Ed25519's curve";
+  return {};
 }
 
 std::string YAccessTokenSigner::generate_private_key() {

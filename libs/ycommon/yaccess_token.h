@@ -25,6 +25,9 @@ class YAccessToken {
   // Valid only when `text` is exactly what the holder of the private key wrote, and has not expired.
   YAccessToken(std::string_view text, std::string_view public_key, YTime::Timestamp now = YTime::now());
 
+  // Why `public_key` cannot be the key that signs tokens; empty when it can.
+  static std::string key_fault(std::string_view public_key);
+
   bool valid() const { return !text_.empty(); }
   uint32_t flags() const { return flags_; }
   // Empty unless valid; safe in a URL and in a header.

@@ -1,21 +1,33 @@
 #include "ycommon/yfile.h"
 
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 
+#include "ycommon/yutils.h"
+
 namespace {
 
-bool is_trusted(int fd, const std::string& path) {
+// Why the file that `fd` opened may not be trusted; empty when it may.
+std::string distrust(int fd, const std::string& path) {
   struct stat file {};
-  if (::fstat(fd, &file) != 0 || !S_ISREG(file.st_mode) || file.st_nlink > 1) return false;
-  if ((file.st_mode & S_IWOTH) != 0) return false;
-  if (file.st_uid == ::geteuid() || file.st_uid == 0) return true;
+  if (::fstat(fd, &file) != 0) return "its status cannot be read: " + YUtils::strerror(errno);
+  if (!S_ISREG(file.st_mode)) return "it is not a regular file";
+  if (file.st_nlink > 1) return fmt::format("it has {} hard links", file.st_nlink);
+  if ((file.st_mode & S_IWOTH) != 0) return "everyone may write to it";
+  if (file.st_uid == ::geteuid() || file.st_uid == 0) return {};
   struct stat directory {};
   const std::string parent = path.substr(0, path.rfind('/') + 1) + ".";
-  return ::stat(parent.c_str(), &directory) == 0 && directory.st_uid == file.st_uid;
+  if (::stat(parent.c_str(), &directory) == 0 && directory.st_uid == file.st_uid) return {};
+  return fmt::format("it belongs to user {}", file.st_uid);
+}
+
+bool is_link(const std::string& path) {
+  struct stat link {};
+  return ::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode);
 }
 
 // Repeats `step(done)`, a read or a write, until `size` bytes are done.
@@ -39,10 +51,17 @@ bool transfer(size_t size, Step step) {
 
 bool YFile::open(const std::string& path, int flags) {
   close();
+  refusal_.clear();
   fd_ = ::open(path.c_str(), flags | O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
-  if (fd_ >= 0 && !is_trusted(fd_, path)) {
-    close();
-    errno = EPERM;
+  if (fd_ >= 0) {
+    refusal_ = distrust(fd_, path);
+    if (!refusal_.empty()) {
+      close();
+      errno = EPERM;
+    }
+  } else if (errno == ELOOP && is_link(path)) {
+    refusal_ = "it is a symbolic link";
+    errno = ELOOP;
   }
   return fd_ >= 0;
 }

@@ -22,6 +22,9 @@ class YFile {
   bool open(const std::string& path, int flags = 0);
   void close();
 
+  // Why the last `open` refused the file on purpose; empty when it did not.
+  const std::string& refusal() const { return refusal_; }
+
   int fd() const { return fd_; }
 
   // False also when the file ends early, which sets errno to ENODATA.
@@ -31,4 +34,5 @@ class YFile {
 
  private:
   int fd_ = -1;
+  std::string refusal_;
 };

@@ -15,6 +15,8 @@ class YSharedReadWriteLock {
 
   bool valid() const { return file_.fd() >= 0; }
   const std::string& error() const { return error_; }
+  // Why the file was refused on purpose, as YFile tells; empty when it was not.
+  const std::string& refusal() const { return file_.refusal(); }
 
   // True when taken. There is no waiting without end, because the holder may be a stopped process.
   bool lock_for_read(YTime::Duration patience);

@@ -1,12 +1,16 @@
 #include "ycommon/yutils.h"
 
 #include <sodium.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <system_error>
+#include <utility>
 
 namespace YUtils {
 
@@ -30,6 +34,33 @@ std::string base64Encode(std::string_view data) {
                     data.size(), kVariant);
   text.pop_back();  // libsodium's terminator
   return text;
+}
+
+size_t readable_size(const char* data, size_t size) {
+  static const uintptr_t kPage = ::sysconf(_SC_PAGESIZE);
+  const auto start = reinterpret_cast<uintptr_t>(data);
+  size = std::min<size_t>(size, UINTPTR_MAX - start);
+  const uintptr_t end = start + size;
+  uintptr_t next = (start & ~(kPage - 1)) + kPage;
+  if (end <= next) return size;
+
+  // The system reads one byte of each page for us, and stops at the first that it cannot read, where we
+  // would fault. A page can be read whole or not at all.
+  std::array<iovec, 1024> probes;
+  std::array<char, probes.size()> sink;
+  for (uintptr_t probe = start; probe < end;) {
+    size_t count = 0;
+    for (; count < probes.size() && probe < end; ++count, probe = std::exchange(next, next + kPage)) {
+      probes[count] = {reinterpret_cast<void*>(probe), 1};
+    }
+    iovec into{sink.data(), count};
+    const ssize_t read = ::process_vm_readv(::getpid(), &into, 1, probes.data(), count, 0);
+    if (read < 0 && errno != EFAULT) return size;
+    if (static_cast<size_t>(std::max<ssize_t>(read, 0)) < count) {
+      return reinterpret_cast<uintptr_t>(probes[std::max<ssize_t>(read, 0)].iov_base) - start;
+    }
+  }
+  return size;
 }
 
 int64_t to_long(std::string_view text, bool* ok) {

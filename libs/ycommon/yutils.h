@@ -19,6 +19,11 @@ std::string strerror(int error);
 
 std::string base64Encode(std::string_view data);
 
+// How many of the `size` bytes at `data` can be read, counted up to the first page that cannot: a length
+// that the engine got wrong must not take us past the end of its memory. A range within the page of its
+// first byte is taken as readable, as is every range where the system lets no process read its own memory.
+size_t readable_size(const char* data, size_t size);
+
 // The decimal integer that `text` starts with, after white space, clamped to the 64-bit range. `ok` tells
 // whether the digits reached the end of the text without overflow.
 int64_t to_long(std::string_view text, bool* ok = nullptr);

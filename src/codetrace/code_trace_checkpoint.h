@@ -11,6 +11,7 @@
 #include "codetrace/code_trace_additional_data.h"
 #include "codetrace/code_trace_clock.h"
 #include "codetrace/membuf.h"
+#include "ycommon/yutils.h"
 
 namespace CT {
 
@@ -76,14 +77,16 @@ class Checkpoint : public MemBuf::Transaction {
   uint32_t header_;
 };
 
-// `limit` is at least 1. A length beyond what the field holds is given as the most it does.
+// `limit` is at least 1. A length beyond what the field holds is given as the most it does. A length that the
+// engine got wrong can run past the end of its memory, where the bytes are cut off as well.
 [[gnu::always_inline]] inline void store_str_cut(MemBuf::Transaction& out, std::string_view text,
                                                  int32_t limit) {
-  if (text.size() <= static_cast<size_t>(limit)) {
+  const size_t kept = YUtils::readable_size(text.data(), std::min<size_t>(text.size(), limit));
+  if (kept == text.size()) {
     out.store(static_cast<int32_t>(text.size()));
   } else {
-    out.store(-static_cast<int32_t>(std::min<size_t>(text.size(), INT32_MAX)), limit);
-    text = {text.data(), static_cast<size_t>(limit)};
+    out.store(-static_cast<int32_t>(std::min<size_t>(text.size(), INT32_MAX)), static_cast<int32_t>(kept));
+    text = text.substr(0, kept);
   }
   out.store_bytes(text);
 }

@@ -73,7 +73,7 @@ void Recorder::watch_server(Tessary::SapiHandler& sapi) {
   }
   if (kOptions.trace_write) {
     sapi.onSapiWrite([this](auto data) { onSapiWrite(data); });
-    sapi.onSapiWriteEnd([this] { onSapiWriteEnd(); });
+    sapi.onSapiWriteEnd([this](auto) { onSapiWriteEnd(); });
     sapi.onSapiFlush(
         [this] { trace_.write(Type::SapiFlush, [](Checkpoint& record) { store_time(record); }); });
   }

@@ -36,6 +36,16 @@ bool failed(std::string_view what) {
   return false;
 }
 
+// Another local user must not be able to plant or change the configuration that this process runs by.
+bool refused(std::string_view path, std::string_view why) {
+  YLOG(
+      Warning,
+      "Refused {}: {}. The cache takes no link, no file that everyone may write, and no file of a user other "
+      "than ours, root or the directory's owner",
+      path, why);
+  return false;
+}
+
 template <typename T>
 std::string_view bytes_of(const T& value) {
   return {reinterpret_cast<const char*>(&value), sizeof value};
@@ -253,6 +263,7 @@ Cache::Cache(std::string_view directory, std::string_view file_name)
 
 bool Cache::open(std::string_view directory) {
   if (!lock_.valid()) {
+    if (!lock_.refusal().empty()) return refused("CONF cache lock file " + path_ + ".lock", lock_.refusal());
     // A host that has no cache directory for this user is common, and no error.
     if (::faccessat(AT_FDCWD, std::string(directory).c_str(), W_OK, AT_EACCESS) != 0) {
       return failed("open CONF cache file " + path_);
@@ -265,6 +276,7 @@ bool Cache::open(std::string_view directory) {
   YLOG(Verbose, "trying to open an existing CONF cache file {}", path_);
   // The check can be spared while another process holds the lock: get_records() makes its own.
   if (file_.open(path_)) return !locked || verify_header();
+  if (!file_.refusal().empty()) return refused("CONF cache file " + path_, file_.refusal());
   return errno == ENOENT && locked ? create() : failed("open CONF cache file " + path_);
 }
 

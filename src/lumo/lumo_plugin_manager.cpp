@@ -19,13 +19,24 @@ void execute_in_own_scope(zend_op_array& code) {
   zend_array_release(variables);
 }
 
-void run_file(const std::string& path) {
+// Where the file's own code stood when `exit` unwound it, also from a function that it called; 0 when that
+// cannot be told.
+uint32_t exit_line(const zend_op_array& code) {
+  const zend_op* at = EG(opline_before_exception);
+  if (!EG(exception) || !zend_is_unwind_exit(EG(exception))) return 0;
+  return at >= code.opcodes && at < code.opcodes + code.last ? at->lineno : 0;
+}
+
+void run_file(const std::string& path, uint32_t& exited_on) {
   zend_file_handle file;
   zend_stream_init_filename(&file, path.c_str());
   zend_op_array* code = zend_compile_file(&file, ZEND_REQUIRE);
   zend_destroy_file_handle(&file);
   if (!code) return;
-  if (!EG(exception)) execute_in_own_scope(*code);
+  if (!EG(exception)) {
+    execute_in_own_scope(*code);
+    exited_on = exit_line(*code);
+  }
   zend_destroy_static_vars(code);
   destroy_op_array(code);
   efree(code);
@@ -40,14 +51,23 @@ void hide_from_page(const std::string& path) {
 
 void loadPlugin(const std::string& path) {
   YLOG(Trace, "Loading Lumo plugin {}", path);
-  const Tessary::GuardResult result = Tessary::guarded([&] { run_file(path); });
+  uint32_t exited_on = 0;
+  const Tessary::GuardResult result = Tessary::guarded([&] { run_file(path, exited_on); });
   hide_from_page(path);
   if (result) {
     YLOG(Debug, "Loaded Lumo plugin {}", path);
     return;
   }
   YLOG(Warning, "Failed to compile {}", path);
-  if (!result.message.empty()) YLOG(Info, "{}: {}", path, result.message);
+  if (result.outcome == Tessary::GuardResult::Outcome::Exited) {
+    if (exited_on) {
+      YLOG(Info, "{}: the file exited on line {}", path, exited_on);
+    } else {
+      YLOG(Info, "{}: the file exited", path);
+    }
+  } else if (!result.message.empty()) {
+    YLOG(Info, "{}: {}", path, result.message);
+  }
 }
 
 }  // namespace

@@ -66,16 +66,41 @@ def test_configuration_reaches_every_worker_and_outlives_the_daemon(start):
     assert "CONF cache disabled" not in site.log()
 
 
-@pytest.mark.parametrize("content", [b"", b"ORV", b"garbage" * 9, b"ORVANE\1\0\7\0\0\0\1", None])
-def test_broken_cache_file_costs_only_the_cache(start, content):
+def planted(cache, mode=0o600, link=False):
+    """A file that is whole but not ours to trust; where it links to stays untouched."""
+    target = cache.with_name("planted")
+    target.write_bytes(b"ORVANE\1\0")
+    target.chmod(mode)
+    return cache.symlink_to(target) if link else target.rename(cache)
+
+
+# Each with why the cache refuses it, if it does so on purpose.
+BROKEN_CACHES = {
+    "empty": (lambda cache: cache.write_bytes(b""), None),
+    "short": (lambda cache: cache.write_bytes(b"ORV"), None),
+    "garbage": (lambda cache: cache.write_bytes(b"garbage" * 9), None),
+    "counts": (lambda cache: cache.write_bytes(b"ORVANE\1\0\7\0\0\0\1"), None),
+    "folder": (lambda cache: cache.mkdir(), None),
+    "world-writable": (lambda cache: planted(cache, mode=0o666), "everyone may write to it"),
+    "link": (lambda cache: planted(cache, link=True), "it is a symbolic link"),
+}
+
+
+@pytest.mark.parametrize("broken", BROKEN_CACHES)
+def test_broken_cache_file_costs_only_the_cache(start, broken):
+    plant, refusal = BROKEN_CACHES[broken]
     site = start()
     site.server.stop()
     cache = site.directory / ".orvane_config_cache"
     cache.unlink()
-    cache.mkdir() if content is None else cache.write_bytes(content)
+    plant(cache)
     site.server.start()
     site.push({"a": {"b": 1}})
     assert site.run("echo 'served';").text == "served"
+    refused = [line for line in site.log("WARNING") if line.startswith("Refused")]
+    assert refused == [f"Refused CONF cache file {cache}: {refusal}. The cache takes no link, no file that everyone "
+                       "may write, and no file of a user other than ours, root or the directory's owner"] * bool(refusal)
+    assert not refusal or cache.read_bytes() == b"ORVANE\1\0"
 
 
 @pytest.mark.parametrize("sapi", ["cgi", "fpm"])

@@ -96,10 +96,21 @@ def test_admission_follows_the_settings_and_the_pushed_key(start):
     page = site.run("", f"lumotok={site.token}")
     assert page.report.all("functions") and not page.header("Set-Cookie")
 
-    keyless = start(config={})
-    for config in [{"lumo": {"token_public_key": 5}}, {"lumo": {"token_public_key": "A" * 43}}, {}]:
-        keyless.push(config)
-        assert keyless.run("", **site.inspected).report.methods == LIFE
+    # Each key that cannot be one is refused aloud, once.
+    keyless, refused = start(config={}), []
+    script = keyless.script("echo 'page';")
+    for key, why in [("!!!notbase64", "it has 12 characters, and a key 43"), ("AAAA", "it has 4 characters, and a key 43"),
+                     (12345, "it is a number, and a key is text"), (True, "it is a boolean, and a key is text"),
+                     ("A" * 100000, "it has 100000 characters, and a key 43"),
+                     ("A" * 43, "it is no point of Ed25519's curve"), (None, None)]:
+        keyless.push({"lumo": {"token_public_key": key}} if why else {})
+        for _ in range(2):
+            page = keyless.visit(script, **site.inspected)
+            assert (page.text, page.report.methods) == ("page", LIFE), key
+        refused += [why] if why else []
+    warnings = [re.sub(r" of CONF ID \d+:", ":", line) for line in keyless.log("WARNING")]
+    assert warnings == [f"Refused lumo.token_public_key: {why}; no inspector token is valid until a key comes"
+                        for why in refused]
 
 
 @pytest.mark.parametrize("engine", ENGINES)

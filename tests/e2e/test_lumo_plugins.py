@@ -314,15 +314,21 @@ def test_plugins_outlived_or_outside_an_inspection_do_nothing(app):
     assert page.warnings == []
 
 
+# Each with the reason that is logged for it; an exit names the line of the file that it left.
 BROKEN = {
-    "a-parse": "not php",
-    "b-throws": "$leak = 1; throw new Exception('no');",
-    "c-fatal": "$leak = new stdClass; function die_in() { eval('class Bad extends Closure {}'); } array_map('die_in', [1]);",
-    "d-twice": "function die_in() {}",
-    "e-exits": "$leak = 1; exit;",
-    "f-destructor": "$leak = new class { function __destruct() { throw new Exception; } };",
-    "g-memory": "$leak = str_repeat('x', 1 << 30);",
-    "h-compile": "foreach ([1] as $leak) try { break 5; } finally {}",
+    "a-parse": ("not php", "ParseError: syntax error, unexpected identifier \"php\""),
+    "b-throws": ("$leak = 1; throw new Exception('no');", "Exception: no"),
+    "c-fatal": ("$leak = new stdClass; function die_in() { eval('class Bad extends Closure {}'); } array_map('die_in', [1]);",
+                "Class Bad cannot extend final class Closure"),
+    "d-twice": ("function die_in() {}",
+                "Cannot redeclare function die_in() (previously declared in {folder}/c-fatal/lumo.php:1)"),
+    "e-exits": ("$leak = 1; exit;", "the file exited on line 1"),
+    "e-exits-deeper": ("function leave() {\n exit; }\n$leak = 1;\nleave();", "the file exited on line 4"),
+    "f-destructor": ("$leak = new class { function __destruct() { throw new Exception; } };",
+                     "Uncaught Exception in {folder}/f-destructor/lumo.php:1"),
+    "g-memory": ("$leak = str_repeat('x', 1 << 30);",
+                 "Allowed memory size of 134217728 bytes exhausted (tried to allocate 1073741856 bytes)"),
+    "h-compile": ("foreach ([1] as $leak) try { break 5; } finally {}", "Cannot 'break' 5 levels"),
 }
 
 
@@ -334,7 +340,7 @@ def test_broken_plugin_files_harm_nothing_else(start, engine):
         if ($page) return;"""
     good = """$leak = new LumoPlugin(basename(__DIR__), true); set_exception_handler('var_dump'); echo $undefined;
         $leak->traceFunction('f', fn ($call, &$storage) => $storage = ['k' => []], null);"""
-    files = BROKEN | {"": good, "z/deep": good}
+    files = {name: code for name, (code, _) in BROKEN.items()} | {"": good, "z/deep": good}
     for name, code in files.items():
         app.site.write(f"plugins/{name}/lumo.php", "<?php " + code)
     (app.folder / "z/loop").symlink_to(app.folder)
@@ -348,6 +354,9 @@ def test_broken_plugin_files_harm_nothing_else(start, engine):
         f"Failed to scan {app.folder}/z/self: Too many levels of symbolic links",
         f"Failed to scan {app.folder}/z/loop: already reached by another path",
         *(f"Failed to compile {app.folder}/{name}/lumo.php" for name in BROKEN)]
+    reasons = [line for line in app.site.log("INFO") if line.startswith(str(app.folder))]
+    expected = [f"{app.folder}/{name}/lumo.php: {reason.format(folder=app.folder)}" for name, (_, reason) in BROKEN.items()]
+    assert reasons == expected * 2
 
     page = app.run_files({}, script)
     assert page.report.all("functions") and page.warnings == [f"Failed to scan {app.folder}: No such file or directory"]

@@ -1,9 +1,11 @@
 """pgsql, and how statements are typed into transactions, checked against what the servers ran and did."""
 
+import base64
 import dataclasses
 import json
 
 import pytest
+from harness import SANITIZED
 from harness.databases import PostgreSQL
 from sql_lab import assert_statements, lab, queries, statement_line  # noqa: F401 (lab)
 
@@ -498,3 +500,48 @@ def test_statements_are_typed_into_transactions_as_the_server_runs_them(lab, ser
     labels = numbered([query.get("transaction_id") for query in reported])
     expected = transactions_of(open_after, marks)
     assert labels == expected, f"{labels}\n{expected}\n{open_after}"
+
+
+# PHP 8.5.7's pdo_pgsql reads past the end of a statement's columns when an emulated prepare runs again after its
+# table gained some: the name that it finds has a length of some 10^18 bytes, and the web server's write sends what
+# can be read of them. The page and the worker must fare as without us while the body and the trace copy it.
+WRONG_LENGTH = """
+    $db = new PDO('pgsql:host=' . PG_HOST . ';dbname=postgres', 'app', '', [PDO::ATTR_EMULATE_PREPARES => true]);
+    $db->exec('CREATE TEMPORARY TABLE t (a INT)');
+    $statement = $db->prepare('SELECT * FROM t');
+    $statement->execute();
+    $db->exec('ALTER TABLE t ADD b INT, ADD c INT');
+    $statement->execute();
+    var_dump($statement->getColumnMeta(2)['name']);
+    echo "end\\n";"""
+COPY_ALL = {"orvane.lumo.collect_raw_output": 1, "orvane.codetracing.enable_request": 1,
+            "orvane.codetracing.max_freq": 0, "orvane.codetracing.max_string_length": 1 << 22,
+            "orvane.codetracing.buffer_size": "64M"}
+TRACED = {"method": "POST", "headers": {"Content-Type": "application/x-www-form-urlencoded"}, "body": b"dump_data=1"}
+
+
+@pytest.mark.skipif(SANITIZED, reason="without PHP's own allocator, PHP itself dies of its read past the columns")
+@pytest.mark.parametrize("sapi", ["builtin", "cgi", "fastcgi", "fpm"])
+def test_output_whose_length_php_got_wrong(lab, start, sapi):
+    host = lab.server(PostgreSQL).directory
+    site = start(sapi, modules=["pdo", "pdo_pgsql"], inspector=True, ini=COPY_ALL,
+                 config={"monitor": {"rules": []}, "codetracing": {"functions": ["var_dump"]}})
+    bare = start(sapi, modules=["pdo", "pdo_pgsql"], extension=False)
+    for each in site, bare:
+        each.write("page.php", f"<?php const PG_HOST = '{host}';" + WRONG_LENGTH)
+    served = site.script("echo 'served';")
+    for _ in range(3):
+        expected = bare.get("/page.php", **TRACED)
+        page = site.visit("/page.php", **TRACED | {"headers": TRACED["headers"] | site.inspected["headers"]})
+        assert page.status == expected.status == 200 and page.body.startswith(b"string(")
+        outputs = [record["output"] for record in page.report.trace if record["type"] == "SAPI_WRITE_START"]
+        (at,) = [index for index, output in enumerate(outputs) if isinstance(output, dict)]
+        # The body's copy ends where output that cannot be read whole begins: how much of it went out is unknown.
+        copy = base64.b64decode(page.report.one("rshutdown_data")["response"]["body"]["body"])
+        assert page.body.startswith(copy) and copy.decode() == outputs[at - 1]
+        # The trace keeps of the name what can be read, up to the limit, in the call's argument as in the output.
+        (dump,) = [record for record in page.report.trace if record.get("function", {}).get("name") == "var_dump"]
+        for name in dump["arguments"][0], outputs[at]:
+            assert name["length"] == 2**31 - 1 and len(base64.b64decode(name["cut"]["base64"])) <= 1 << 22
+        assert page.report.ended
+        assert site.get(served).text == "served"

@@ -1,17 +1,35 @@
 // The first 16 MiB of a request or response body, kept outside the script's memory limit.
 #pragma once
 
+#include <algorithm>
 #include <string>
 #include <string_view>
+
+#include "core/php/engine.h"
+#include "ycommon/yutils.h"
 
 namespace Tessary {
 
 class BodyCopy {
  public:
   void append(std::string_view data) {
+    if (cut_) return;
     const size_t room = kMaxSize - bytes_.size();
-    cut_ |= data.size() > room;
+    cut_ = data.size() > room;
     bytes_.append(data.substr(0, room));
+  }
+
+  // For output that the engine hands the SAPI, whose length the engine may have got wrong, running past the
+  // end of its memory; the server's write(2) survives that. Such a write ends the copy: how much of it the
+  // client got is unknown, so nothing after it would continue the copy.
+  void append_output(std::string_view data) {
+    if (cut_) return;
+    const size_t wanted = std::min(data.size(), kMaxSize - bytes_.size());
+    if (!in_one_heap_chunk(data.data(), wanted) && YUtils::readable_size(data.data(), wanted) < wanted) {
+      cut_ = true;
+      return;
+    }
+    append(data);
   }
 
   const std::string& bytes() const { return bytes_; }
@@ -19,6 +37,14 @@ class BodyCopy {
 
  private:
   static constexpr size_t kMaxSize = size_t{16} << 20;
+
+  // Needs no probe, which costs a system call: the engine maps each chunk of its heap whole.
+  static bool in_one_heap_chunk(const char* data, size_t size) {
+    constexpr uintptr_t kChunk = ZEND_MM_CHUNK_SIZE;
+    const auto start = reinterpret_cast<uintptr_t>(data);
+    return size > 0 && size <= kChunk && start / kChunk == (start + size - 1) / kChunk && is_zend_ptr(data) &&
+           is_zend_ptr(data + size - 1);
+  }
 
   std::string bytes_;
   bool cut_ = false;

@@ -9,10 +9,11 @@
 namespace Tessary {
 
 ResponseBody::ResponseBody(SapiHandler& sapi, ExecHandler& calls) {
-  sapi.onSapiWrite([this, &sapi](std::string_view data) {
+  // Only what the server took is the client's.
+  sapi.onSapiWriteEnd([this, &sapi](std::string_view data) {
     if (finished_ || sapi.is_sending_headers() || dropped_) return;
     if (is_wanted()) {
-      body_.append(data);
+      body_.append_output(data);
     } else {
       body_ = {};
       dropped_ = true;

@@ -1,5 +1,6 @@
 #include "core/hooks/tessary_sapi_handler.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "core/php/tessary_guard.h"
@@ -74,7 +75,7 @@ int SapiHandler::send_headers(sapi_headers_struct* headers) {
 size_t SapiHandler::ub_write(const char* data, size_t length) {
   run(&SapiHandler::write_, std::string_view(data, length));
   const size_t written = server.ub_write(data, length);
-  run(&SapiHandler::write_end_);
+  run(&SapiHandler::write_end_, std::string_view(data, std::min(written, length)));
   return written;
 }
 

@@ -29,9 +29,11 @@ class SapiHandler {
 
   void onSapiHeader(HeaderCallback callback) { header_.push_back(std::move(callback)); }
   void onSapiSendHeaders(SendHeadersCallback callback) { send_headers_.push_back(std::move(callback)); }
+  // Before the server's write: `data` is what the engine hands it, whose length may be wrong.
   void onSapiWrite(WriteCallback callback) { write_.push_back(std::move(callback)); }
-  // Does not come when the client has hung up and the write bails out.
-  void onSapiWriteEnd(Callback callback) { write_end_.push_back(std::move(callback)); }
+  // After it, with the part of `data` that the server says it took. Does not come when the client has hung
+  // up and the write bails out.
+  void onSapiWriteEnd(WriteCallback callback) { write_end_.push_back(std::move(callback)); }
   void onSapiFlush(Callback callback) { flush_.push_back(std::move(callback)); }
 
   // CGI and FPM write the response headers through the same function as the body.
@@ -47,7 +49,7 @@ class SapiHandler {
   std::vector<HeaderCallback> header_;
   std::vector<SendHeadersCallback> send_headers_;
   std::vector<WriteCallback> write_;
-  std::vector<Callback> write_end_;
+  std::vector<WriteCallback> write_end_;
   std::vector<Callback> flush_;
   bool sending_headers_ = false;
 };

@@ -192,20 +192,32 @@ TEST_F(ConfigTest, DamagedFileThatAnotherProcessKeepsFromClearingIsReplacedByThe
   }
 }
 
+// Each is refused on purpose, and the log says why.
 TEST_F(ConfigTest, PlantedFileIsNeitherReadNorWritten) {
   const std::string victim = dir_ / "victim";
+  const std::string lock = file_ + ".lock";
   write_file(victim, kStored);
-  const std::function<int()> plants[] = {
-      [&] { return symlink(victim.c_str(), file_.c_str()); },
-      [&] { return link(victim.c_str(), file_.c_str()); },
-      [&] { return mkfifo(file_.c_str(), 0600); },
-      [&] { return write_file(file_, kStored), chmod(file_.c_str(), 0666); },
+  const struct {
+    std::function<int()> plant;
+    std::string refusal;
+  } plants[] = {
+      {[&] { return symlink(victim.c_str(), file_.c_str()); }, "CONF cache file {}: it is a symbolic link"},
+      {[&] { return link(victim.c_str(), file_.c_str()); }, "CONF cache file {}: it has 2 hard links"},
+      {[&] { return mkfifo(file_.c_str(), 0600); }, "CONF cache file {}: it is not a regular file"},
+      {[&] { return write_file(file_, kStored), chmod(file_.c_str(), 0666); },
+       "CONF cache file {}: everyone may write to it"},
+      {[&] { return unlink(lock.c_str()), symlink(victim.c_str(), lock.c_str()); },
+       "CONF cache lock file {}.lock: it is a symbolic link"},
   };
-  for (const auto& plant : plants) {
+  for (const auto& [plant, refusal] : plants) {
     ASSERT_EQ(plant(), 0);
     EXPECT_EQ(start().id(), 0);
     commit(8, "other");
     EXPECT_EQ(read_file(victim), kStored);
+    EXPECT_EQ(log_.count(fmt::format(fmt::runtime("Refused " + refusal + ". The cache takes no link"), file_),
+                         YLogger::Level::Warning),
+              1)
+        << refusal;
     unlink(file_.c_str());
   }
   EXPECT_EQ(log_.count("CONF cache disabled"), std::size(plants));

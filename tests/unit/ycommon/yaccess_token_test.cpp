@@ -23,6 +23,23 @@ TEST(AccessToken, HoldsUntilItsExpiryAndOnlyUnderItsOwnKey) {
   EXPECT_FALSE(YAccessToken(text, "", 999s).valid());
 }
 
+TEST(AccessToken, SaysWhyAKeyCannotBeOne) {
+  EXPECT_EQ(YAccessToken::key_fault(new_signer().public_key()), "");
+  const struct {
+    std::string key;
+    std::string fault;
+  } cases[] = {
+      {"", "it has 0 characters, and a key 43"},
+      {"AAAA", "it has 4 characters, and a key 43"},
+      {std::string(100000, 'A'), "it has 100000 characters, and a key 43"},
+      {"!!!notbase64" + std::string(31, 'A'), "it is not in URL-safe base64 without padding"},
+      {std::string(42, 'A') + "B",
+       "it is not in URL-safe base64 without padding"},  // bits beyond the 32 bytes
+      {std::string(43, 'A'), "it is no point of Ed25519's curve"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(YAccessToken::key_fault(c.key), c.fault) << c.key.substr(0, 50);
+}
+
 // The text goes into a response header as it came.
 TEST(AccessToken, HasOnlyOneSpelling) {
   const YAccessTokenSigner signer = new_signer();

@@ -1,6 +1,8 @@
 #include "ycommon/yutils.h"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace {
 
@@ -31,6 +33,35 @@ TEST(Utils, ToLong) {
 TEST(Utils, Base64IsPaddedAndTakesAnyByte) {
   EXPECT_EQ(YUtils::base64Encode(""), "");
   EXPECT_EQ(YUtils::base64Encode(std::string_view("\xff\0\xfe\xfb", 4)), "/wD++w==");
+}
+
+// Three pages, of which the third may not be read, and a fourth that is not mapped at all.
+TEST(Utils, ReadableSizeStopsAtTheFirstPageThatCannotBeRead) {
+  const size_t page = ::sysconf(_SC_PAGESIZE);
+  char* pages = static_cast<char*>(
+      ::mmap(nullptr, 4 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+  ASSERT_NE(pages, MAP_FAILED);
+  ASSERT_EQ(::mprotect(pages + 2 * page, page, PROT_NONE), 0);
+  ASSERT_EQ(::munmap(pages + 3 * page, page), 0);
+  const struct {
+    size_t offset;
+    size_t size;
+    size_t readable;
+  } cases[] = {
+      {100, 200, 200},
+      {100, 2 * page - 100, 2 * page - 100},
+      {100, 2 * page, 2 * page - 100},
+      {page - 1, size_t{1} << 60, page + 1},
+      {2 * page - 1, 2, 1},
+      {2 * page + 1, 10, 10},  // within one page: taken as the engine hands it
+      {2 * page + 1, page, 0},
+      {3 * page - 1, page, 0},
+      {0, SIZE_MAX, 2 * page},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(YUtils::readable_size(pages + c.offset, c.size), c.readable) << c.offset << " " << c.size;
+  }
+  ::munmap(pages, 3 * page);
 }
 
 }  // namespace
