@@ -237,6 +237,11 @@ THROWS = {
         try { unset($f); } catch (Exception) {}
         try { (new Fiber(fn () => 1))->resume(); } catch (FiberError $e) { $thrown[] = $e->getMessage(); }
         try { throw made('later'); } catch (Exception) {}""",
+    "from a fiber destroyed and kept": """$f = new Fiber(function () {
+            try { Fiber::suspend(); } finally { $GLOBALS['kept'] = Fiber::getCurrent(); throw made('finally'); } });
+        $f->start();
+        try { unset($f); } catch (Exception) {}
+        try { $kept->resume(); } catch (FiberError $e) { $thrown[] = $e->getMessage(); }""",
     "out of a generator": """function numbers() { yield 1; throw made('generator'); }
         try { foreach (numbers() as $n); } catch (Exception) {}""",
     "out of a callback": "try { array_map(fn () => throw made('callback'), [1]); } catch (Exception) {}",

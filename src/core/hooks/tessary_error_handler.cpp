@@ -18,13 +18,16 @@ void (*previous_throw_hook)(zend_object*) = nullptr;
 
 // A fiber that has just ended by throwing. The call that resumed it then throws the same exception again,
 // and that is the next throw the hook sees. A fiber destroyed while suspended hands its exception on without
-// a throw, so the mark is checked against the throwing call, and dropped at the next throw whatever it finds.
+// a throw, and may be kept alive by its own code, so it is not marked: a later call on it throws anew. The
+// mark is still checked against the throwing call, and dropped at the next throw whatever it finds.
 const zend_fiber* ended_by_throwing = nullptr;
 
 void fiber_destroyed(zend_fiber_context* context) {
   if (context->kind != zend_ce_fiber) return;
   const zend_fiber* fiber = zend_fiber_from_context(context);
-  ended_by_throwing = fiber->flags & ZEND_FIBER_FLAG_THREW ? fiber : nullptr;
+  const bool passes_on =
+      (fiber->flags & (ZEND_FIBER_FLAG_THREW | ZEND_FIBER_FLAG_DESTROYED)) == ZEND_FIBER_FLAG_THREW;
+  ended_by_throwing = passes_on ? fiber : nullptr;
 }
 
 // Whether this throw passes on what a fiber threw, from its start(), resume() or throw().
