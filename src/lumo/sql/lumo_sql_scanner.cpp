@@ -503,6 +503,17 @@ std::string Scanner::cut_texts(std::string_view sql, size_t limit, std::string_v
   return text.append(sql.substr(copied));
 }
 
+size_t Scanner::whole_characters(std::string_view text, size_t length) const {
+  length = std::min(length, text.size());
+  if (charset_ == Charset::BYTES) return length;
+  size_t at = 0;
+  for (size_t next = 0; next <= length; next += std::max<size_t>(character_length(text, next), 1)) {
+    at = next;
+    if (next == text.size()) break;
+  }
+  return at;
+}
+
 void Scanner::append_text(std::string& text, std::string_view value) const {
   using namespace std::string_view_literals;
   if (flags_ & NUL_ENDS_TEXT) value = value.substr(0, value.find('\0'));

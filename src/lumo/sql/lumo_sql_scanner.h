@@ -153,6 +153,9 @@ class Scanner {
   // that a driver wrote with its values in place.
   std::string cut_texts(std::string_view sql, size_t limit, std::string_view mark) const;
 
+  // Of the longest start of `text`, `length` bytes at most, that ends between two characters of the set.
+  size_t whole_characters(std::string_view text, size_t length) const;
+
   // Literals that the database reads back as the value. A MySQL text is escaped as mysqlnd escapes it, by
   // the characters of the session's set, and the byte that starts a character that is not whole gets its
   // backslash too, so that it cannot join the escape after it.
