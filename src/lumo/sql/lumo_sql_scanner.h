@@ -3,6 +3,7 @@
 // executed. Takes any bytes, on any thread.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -170,6 +171,11 @@ class Scanner {
   size_t end_of_quoted(std::string_view sql, size_t start, char closing, bool backslashes) const;
   // Of the whole character of several bytes at `position`; 0 when none starts there.
   size_t character_length(std::string_view sql, size_t position) const;
+  // Just past the character at `position`, which is one byte `by_bytes`. A loop over the text reads the set
+  // once, as it passes every byte.
+  size_t past_character(std::string_view sql, size_t position, bool by_bytes) const {
+    return position + (by_bytes ? 1 : std::max<size_t>(character_length(sql, position), 1));
+  }
   // Whether a backslash escapes in the single quote at `position`.
   bool escapes_in_quote(std::string_view sql, size_t position) const;
   size_t end_of_comment(std::string_view sql, size_t position) const;
