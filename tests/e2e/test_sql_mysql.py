@@ -624,3 +624,28 @@ def test_values_in_the_connections_character_set(lab):
         echo json_encode($got);
         """)
     assert again.text == page.text and '"' + LEADS["gbk"].upper() + "27" in page.text
+
+
+def test_a_cut_value_keeps_whole_characters(lab):
+    """A value longer than the limit loses the character that would not fit whole, and an escape goes with the byte
+    that it escapes, whichever way the driver sends the value. A GBK character may end in a backslash."""
+    page = lab.run(r"""
+        ini_set('orvane.lumo.max_bound_value_size', '0');
+        $db = my();
+        $db->set_charset('gbk');
+        foreach (['aaaaaa' . hex2bin('bf5c'), 'aaaaaa\\'] as $start) {
+            $value = $start . str_repeat('b', 20);
+            $db->execute_query('SELECT HEX(?)', [$value]);
+            $select = $db->prepare('SELECT HEX(?)');
+            $select->bind_param('s', $value);
+            $select->execute();
+            $select->get_result();
+            foreach ([true, false] as $emulated) {
+                $pdo = new PDO('mysql:unix_socket=' . SOCKET . ';dbname=shop;charset=gbk', 'app', '',
+                               [PDO::ATTR_EMULATE_PREPARES => $emulated]);
+                $pdo->prepare('SELECT HEX(?)')->execute([$value]);
+            }
+        }
+        """)
+    assert [raw(query["text"]) for query in queries(page)] == [b"SELECT HEX('aaaaaa...cut...')"] * 4 + [
+        b"SELECT HEX('aaaaaa\\\\...cut...')"] * 4

@@ -21,6 +21,8 @@ class Case:
     transactions: dict = dataclasses.field(default_factory=dict)
     # The page's output, which shows what became of the data.
     output: str = ""
+    # The ids of the connections in the report; not looked at when None.
+    connections: list = None
 
 
 CASES = {
@@ -357,6 +359,21 @@ CASES = {
             r"COPY missing TO STDOUT DELIMITER E'	' NULL AS E'\\N'",
             '!! relation "missing" does not exist',
         ], output=r"""["1\tone\n","2\t\\N\n","3\t\\N\n"]["1,one\n","2,nil\n","3,nil\n"]"""),
+
+    # Closed and then let go of, a link stays in the report, also the default one closed without naming it.
+    # pgsql itself holds every other link to the end of the request.
+    "links that the page closed": Case("""
+        $a = pg();
+        pg_close($a);
+        $a = null;
+        $b = pg();
+        pg_close();
+        $b = null;
+        $c = pg();
+        pg_query($c, 'SELECT 3');
+        """, """
+        3/- SELECT 1: SELECT 3
+        """, ["SELECT 3"], connections=[1, 2, 3]),
 }
 
 
@@ -379,6 +396,7 @@ def test_pgsql(lab, name):
     assert {entry["id"]: entry["affected_rows"] for entry in report["transactions"]} == case.transactions
     assert server_statements(page) == case.server
     assert case.output in page.text
+    assert case.connections in (None, [entry["id"] for entry in report["connections"]])
     assert lab.site.log("ERROR", "WARNING") == []
 
 

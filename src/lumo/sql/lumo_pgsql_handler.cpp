@@ -121,6 +121,7 @@ class PgsqlHandler final : public Handler {
     static constexpr Hook<H> kHooks[] = {
         {"pg_connect", kAlways, &H::on_connect},
         {"pg_pconnect", kAlways, &H::on_connect},
+        {"pg_close", MAY_BE_TRUE, &H::on_close_link},
         {"pg_query", kOutcome, &H::on_query<Wait>},
         {"pg_exec", kOutcome, &H::on_query<Wait>},
         {"pg_send_query", kOutcome, &H::on_query<Send>},
@@ -219,6 +220,12 @@ class PgsqlHandler final : public Handler {
     YLOG(Debug, "{} pgsql connection with dsn {}", known ? "Re-using existing" : "Creating new", dsn);
     default_connection_ =
         known ? known : add_connection(call.result(), std::move(dsn), std::make_shared<PgsqlConnection>());
+  }
+
+  // A link that the script closed stays in the report after the script lets go of it.
+  void on_close_link(const Call& given) {
+    Call call = given;
+    if (const Link connection = get_database_arg(call, 0)) connection->closed = true;
   }
 
   template <Mode kMode>

@@ -148,6 +148,12 @@ void BoundParams::show(std::string& text, zval* value, ParamType type) const {
     dialect_.append_text(text, real);
   } else if (Z_TYPE_P(value) == IS_STRING && Z_STRLEN_P(value) <= limit) {
     dialect_.append_text(text, Tessary::view(Z_STR_P(value)));
+  } else if (Z_TYPE_P(value) == IS_STRING) {
+    // The character that the cut would split goes, as it does from a text that the driver wrote.
+    const std::string_view whole = Tessary::view(Z_STR_P(value));
+    std::string shown(
+        whole.substr(0, dialect_.whole_characters(whole, limit - std::min(limit, kCut.size()))));
+    dialect_.append_text(text, shown.append(kCut));
   } else {
     dialect_.append_text(text, Tessary::yval_to_string(value, limit));
   }

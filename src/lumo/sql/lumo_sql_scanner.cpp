@@ -392,9 +392,16 @@ std::vector<Placeholder> Scanner::scan_params(std::string_view sql) const {
 std::vector<Placeholder> Scanner::scan(std::string_view sql, bool with_escapes) const {
   Found found;
   found.with_escapes = with_escapes;
+  const bool by_bytes = charset_ == Charset::BYTES;
   for (size_t at = 0; at < sql.size();) {
     if (!is_special(sql[at])) {
-      at += std::max<size_t>(character_length(sql, at), 1);
+      // Most of a text, passed as fast as the bytes can be read.
+      if (!by_bytes) {
+        at = past_character(sql, at, false);
+      } else {
+        while (++at < sql.size() && !is_special(sql[at])) {
+        }
+      }
       continue;
     }
     size_t end = end_of_quote(sql, at);
@@ -435,6 +442,7 @@ std::string Scanner::substitute(std::string_view sql,
 }
 
 std::string_view Scanner::get_next_statement(std::string_view sql, size_t& position) const {
+  const bool by_bytes = charset_ == Charset::BYTES;
   while (position < sql.size()) {
     const size_t start = std::min(sql.find_first_not_of("; \t\n\v\f\r", position), sql.size());
     size_t end = start;
@@ -442,7 +450,7 @@ std::string_view Scanner::get_next_statement(std::string_view sql, size_t& posit
     while (end < sql.size() && sql[end] != ';') {
       if (!is_special(sql[end])) {
         code |= YUtils::kWhitespace.find(sql[end]) == std::string_view::npos;
-        end += std::max<size_t>(character_length(sql, end), 1);
+        end = past_character(sql, end, by_bytes);
       } else if (const size_t comment = end_of_comment(sql, end); comment != end) {
         end = comment;
       } else {
@@ -458,11 +466,12 @@ std::string_view Scanner::get_next_statement(std::string_view sql, size_t& posit
 
 std::string Scanner::cut_texts(std::string_view sql, size_t limit, std::string_view mark) const {
   const size_t kept = limit - std::min(limit, mark.size());
+  const bool by_bytes = charset_ == Charset::BYTES;
   std::string text;
   size_t copied = 0;
   for (size_t at = 0; at < sql.size();) {
     if (!is_special(sql[at])) {
-      at += std::max<size_t>(character_length(sql, at), 1);
+      at = past_character(sql, at, by_bytes);
       continue;
     }
     size_t end = end_of_quote(sql, at);
@@ -501,6 +510,17 @@ std::string Scanner::cut_texts(std::string_view sql, size_t limit, std::string_v
   }
   if (copied == 0) return std::string(sql);
   return text.append(sql.substr(copied));
+}
+
+size_t Scanner::whole_characters(std::string_view text, size_t length) const {
+  length = std::min(length, text.size());
+  if (charset_ == Charset::BYTES) return length;
+  size_t at = 0;
+  for (size_t next = 0; next <= length; next += std::max<size_t>(character_length(text, next), 1)) {
+    at = next;
+    if (next == text.size()) break;
+  }
+  return at;
 }
 
 void Scanner::append_text(std::string& text, std::string_view value) const {

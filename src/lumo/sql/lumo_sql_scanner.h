@@ -3,6 +3,7 @@
 // executed. Takes any bytes, on any thread.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -153,6 +154,9 @@ class Scanner {
   // that a driver wrote with its values in place.
   std::string cut_texts(std::string_view sql, size_t limit, std::string_view mark) const;
 
+  // Of the longest start of `text`, `length` bytes at most, that ends between two characters of the set.
+  size_t whole_characters(std::string_view text, size_t length) const;
+
   // Literals that the database reads back as the value. A MySQL text is escaped as mysqlnd escapes it, by
   // the characters of the session's set, and the byte that starts a character that is not whole gets its
   // backslash too, so that it cannot join the escape after it.
@@ -167,6 +171,11 @@ class Scanner {
   size_t end_of_quoted(std::string_view sql, size_t start, char closing, bool backslashes) const;
   // Of the whole character of several bytes at `position`; 0 when none starts there.
   size_t character_length(std::string_view sql, size_t position) const;
+  // Just past the character at `position`, which is one byte `by_bytes`. A loop over the text reads the set
+  // once, as it passes every byte.
+  size_t past_character(std::string_view sql, size_t position, bool by_bytes) const {
+    return position + (by_bytes ? 1 : std::max<size_t>(character_length(sql, position), 1));
+  }
   // Whether a backslash escapes in the single quote at `position`.
   bool escapes_in_quote(std::string_view sql, size_t position) const;
   size_t end_of_comment(std::string_view sql, size_t position) const;
