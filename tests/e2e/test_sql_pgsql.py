@@ -433,6 +433,10 @@ OWN_WORDS = {
         ("ROLLBACK AND CHAIN", "ROLLBACK", "chain"),
         ("SELECT 1; END", "SELECT"),
         ("INSERT INTO t VALUES (9)", "INSERT"),
+        ("BEGIN", "BEGIN"),
+        ("INSERT INTO t VALUES (10); COMMIT; BEGIN", "INSERT", "chain"),
+        ("INSERT INTO t VALUES (11)", "INSERT"),
+        ("ROLLBACK", "ROLLBACK"),
     ],
     "MariaDB": [
         ("BEGIN", "BEGIN"),
@@ -455,6 +459,10 @@ OWN_WORDS = {
         ("INSERT INTO t VALUES (10)", "INSERT"),
         ("SET autocommit = 1", "OTHER", "implicit"),
         ("INSERT INTO t VALUES (11)", "INSERT"),
+        ("BEGIN", "BEGIN"),
+        ("INSERT INTO t VALUES (12); COMMIT; BEGIN", "INSERT", "chain"),
+        ("INSERT INTO t VALUES (13)", "INSERT"),
+        ("ROLLBACK", "ROLLBACK"),
     ],
     "SQLite": [
         ("BEGIN IMMEDIATE", "BEGIN"),
@@ -464,6 +472,12 @@ OWN_WORDS = {
         ("BEGIN; INSERT INTO t VALUES (6); END", "BEGIN", "own"),
         ("INSERT INTO t VALUES (7); BEGIN", "INSERT"),
         ("END", "OTHER"),
+        ("BEGIN", "BEGIN"),
+        # Its END closes the trigger's body, not the transaction.
+        ("CREATE TRIGGER u AFTER INSERT ON t BEGIN SELECT 1; END", "CREATE"),
+        ("INSERT INTO t VALUES (8); COMMIT; BEGIN", "INSERT", "chain"),
+        ("INSERT INTO t VALUES (9)", "INSERT"),
+        ("ROLLBACK", "ROLLBACK"),
     ],
 }
 

@@ -143,6 +143,20 @@ void Handler::settle_later_result(const Call& call, Connection& connection, std:
 
 namespace {
 
+// Whether a text of several, inside a transaction that is still open after it, ends that one and begins the
+// next. The body of a trigger, whose END ends no transaction, does not.
+bool ends_and_begins(const Scanner& scanner, std::string_view text) {
+  if (text.find(';') == std::string_view::npos) return false;
+  bool ended = false;
+  std::string_view piece;
+  for (size_t position = 0; !(piece = scanner.get_next_statement(text, position)).empty();) {
+    const TransactionWord word = scanner.transaction_word_of(piece);
+    if (word == TransactionWord::BEGINS && ended) return true;
+    ended = ended || word == TransactionWord::ENDS || word == TransactionWord::END;
+  }
+  return false;
+}
+
 // That of a transaction call, which has no text.
 TransactionWord word_of(StatementType type) {
   using enum StatementType;
@@ -181,7 +195,9 @@ void Handler::place_in_transaction(Connection& connection, Statement& statement)
   if (state != RUNNING && open && open->implicit) open = nullptr;
   statement.transaction = open;
   const bool after = state != NONE;
-  if (after == (open != nullptr) && !worded) return;
+  if (after == (open != nullptr) && !worded &&
+      !(after && statement.succeeded() && ends_and_begins(connection.scanner, statement.text)))
+    return;
   const std::shared_ptr<Transaction> before = open;
   const size_t pieces = statement.succeeded() ? follow_words(connection, statement, true) : 0;
   if (after && !open) {
