@@ -178,6 +178,29 @@ CASES = {
             "SELECT a FROM t",
         ], {1: 1, 2: -1}, '["1"]'),
 
+    # Each is answered before the server says that the transaction ended; the next one sent shows whether it did.
+    "statements sent one at a time": Case("""
+        $db = pg();
+        function send($db, $sql) { pg_send_query($db, $sql); while (pg_get_result($db)); }
+        pg_query($db, 'CREATE TEMPORARY TABLE t (a INT)');
+        foreach (['BEGIN', 'INSERT INTO t VALUES (1)', 'END', 'INSERT INTO t VALUES (2)', 'BEGIN', 'ABORT',
+                  'INSERT INTO t VALUES (3)'] as $sql) send($db, $sql);
+        echo pg_transaction_status($db), json_encode(pg_fetch_all_columns(pg_query($db, 'SELECT a FROM t')));
+        """, """
+        1/- CREATE 0: CREATE TEMPORARY TABLE t (a INT)
+        1/1 BEGIN 0: BEGIN ~
+        1/1 INSERT 1: INSERT INTO t VALUES (1) ~
+        1/1 OTHER 0: END ~
+        1/- INSERT 1: INSERT INTO t VALUES (2) ~
+        1/2 BEGIN 0: BEGIN ~
+        1/2 OTHER 0: ABORT ~
+        1/- INSERT 1: INSERT INTO t VALUES (3) ~
+        1/- SELECT 3: SELECT a FROM t
+        """, [
+            "CREATE TEMPORARY TABLE t (a INT)", "BEGIN", "INSERT INTO t VALUES (1)", "END", "INSERT INTO t VALUES (2)",
+            "BEGIN", "ABORT", "INSERT INTO t VALUES (3)", "SELECT a FROM t",
+        ], {1: 1, 2: 0}, '0["1","2","3"]'),
+
     # The server answers the COMMIT of a failed transaction with ROLLBACK, and commits nothing.
     "a commit that rolls back": Case("""
         $db = pg();

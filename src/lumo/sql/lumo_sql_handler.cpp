@@ -187,8 +187,9 @@ void Handler::place_in_transaction(Connection& connection, Statement& statement)
   if (state == UNKNOWN) {
     // The driver may have placed it itself, as oci8's does.
     if (!statement.transaction) statement.transaction = open;
+    // pgsql's connection is busy until the last result of a sent text is read past; END is still a COMMIT.
     if (statement.succeeded() && (worded || statement.text.find(';') != std::string::npos))
-      follow_words(connection, statement, false);
+      follow_words(connection, statement, connection.driver == DriverType::PGSQL);
     return;
   }
   // What the server held in a transaction of its own for a text of several is over once another runs.
