@@ -157,6 +157,12 @@ bool ends_and_begins(const Scanner& scanner, std::string_view text) {
   return false;
 }
 
+// Whether a text of the type may start with a transaction's words: the type of END, ABORT and XA is OTHER.
+bool may_be_worded(StatementType type) {
+  using enum StatementType;
+  return type == BEGIN || type == COMMIT || type == ROLLBACK || type == OTHER;
+}
+
 // That of a transaction call, which has no text.
 TransactionWord word_of(StatementType type) {
   using enum StatementType;
@@ -178,10 +184,12 @@ void Handler::place_in_transaction(Connection& connection, Statement& statement)
     statement.transaction = open;
     return;
   }
-  // A transaction call has no text; mysqli's autocommit calls have their own, which are no such words.
-  const TransactionWord first = statement.text.empty()
-                                    ? word_of(statement.type)
-                                    : connection.scanner.transaction_word_of(statement.text);
+  // A transaction call has no text; mysqli's autocommit calls have their own, which are no such words. A text
+  // of any other type starts with a word that is none of them.
+  const TransactionWord first = statement.text.empty() ? word_of(statement.type)
+                                : may_be_worded(statement.type)
+                                    ? connection.scanner.transaction_word_of(statement.text)
+                                    : TransactionWord::NONE;
   const bool worded = first != TransactionWord::NONE;
   const TransactionState state = connection.transaction_state();
   if (state == UNKNOWN) {
