@@ -379,6 +379,9 @@ SERVER_CASES = {
         attempt(fn () => $db->exec('SELECT 1 / 0'));
         var_dump($db->prepare('COMMIT')->execute());
         $db->beginTransaction();
+        attempt(fn () => $db->lastInsertId('missing'));
+        var_dump($db->commit());
+        $db->beginTransaction();
         $db->exec('INSERT INTO t VALUES (2)');
         $db->commit();
         echo json_encode($db->query('SELECT a FROM t')->fetchAll(PDO::FETCH_COLUMN));
@@ -395,11 +398,13 @@ SERVER_CASES = {
         1/3 SELECT -: SELECT 1 / 0 !! SQLSTATE[22012] [7] ERROR:  division by zero
         1/3 COMMIT -: COMMIT !! Rolled back: the transaction had failed
         1/4 BEGIN -:
-        1/4 INSERT 1: INSERT INTO t VALUES (2)
-        1/4 COMMIT -:
+        1/4 COMMIT -:  !! Rolled back: the transaction had failed
+        1/5 BEGIN -:
+        1/5 INSERT 1: INSERT INTO t VALUES (2)
+        1/5 COMMIT -:
         1/- SELECT 1: SELECT a FROM t
         """, [("LOG", "statement: COMMIT"), ("LOG", "statement: END"), ("LOG", "execute pdo_stmt_00000001: COMMIT"),
-              ("LOG", "statement: COMMIT")]),
+              ("STATEMENT", "SELECT CURRVAL($1)"), ("LOG", "statement: COMMIT"), ("LOG", "statement: COMMIT")]),
 
     "Pdo\\Pgsql copies": Case(r"""
         $db = new Pdo\Pgsql('pgsql:host=' . PG_HOST . ' dbname=postgres', 'app');

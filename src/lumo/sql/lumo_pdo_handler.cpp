@@ -225,6 +225,7 @@ class PdoHandler final : public Handler {
         {"PDO::__construct", kAlways, &H::on_connect},
         {"PDO::connect", kAlways, &H::on_connect},
         {"PDO::beginTransaction", MAY_BE_BOOL, &H::on_transaction<BEGIN>},
+        {"PDO::commit", kBefore, &H::on_enter_commit},
         {"PDO::commit", MAY_BE_BOOL, &H::on_transaction<COMMIT>},
         {"PDO::rollBack", MAY_BE_BOOL, &H::on_transaction<ROLLBACK>},
         {"PDO::prepare", MAY_BE_OBJECT, &H::on_prepare},
@@ -322,6 +323,13 @@ class PdoHandler final : public Handler {
     connection->scanner = Scanner(driver.flags);
     connection->kind = driver.kind;
     connection->mysql = driver.kind == Driver::MYSQL;
+  }
+
+  // What the driver sends for the page, such as lastInsertId()'s query, can fail PostgreSQL's transaction
+  // too: the state is read again before it is committed.
+  void on_enter_commit(const Call& call) {
+    const auto connection = queries.tracker.find<PdoConnection>(call.subject());
+    if (connection && connection->kind == Driver::PGSQL) connection->transaction_state();
   }
 
   template <StatementType kType>
