@@ -179,12 +179,15 @@ CASES = {
         ], {1: 1, 2: -1}, '["1"]'),
 
     # Each is answered before the server says that the transaction ended; the next one sent shows whether it did.
+    # The server's own transaction for a text of several ends with it.
     "statements sent one at a time": Case("""
         $db = pg();
         function send($db, $sql) { pg_send_query($db, $sql); while (pg_get_result($db)); }
         pg_query($db, 'CREATE TEMPORARY TABLE t (a INT)');
         foreach (['BEGIN', 'INSERT INTO t VALUES (1)', 'END', 'INSERT INTO t VALUES (2)', 'BEGIN', 'ABORT',
-                  'INSERT INTO t VALUES (3)'] as $sql) send($db, $sql);
+                  'INSERT INTO t VALUES (3)', 'INSERT INTO t VALUES (4); SELECT 1'] as $sql) send($db, $sql);
+        pg_send_query_params($db, 'INSERT INTO t VALUES ($1)', [5]);
+        while (pg_get_result($db));
         echo pg_transaction_status($db), json_encode(pg_fetch_all_columns(pg_query($db, 'SELECT a FROM t')));
         """, """
         1/- CREATE 0: CREATE TEMPORARY TABLE t (a INT)
@@ -195,11 +198,14 @@ CASES = {
         1/2 BEGIN 0: BEGIN ~
         1/2 OTHER 0: ABORT ~
         1/- INSERT 1: INSERT INTO t VALUES (3) ~
-        1/- SELECT 3: SELECT a FROM t
+        1/3 INSERT 1: INSERT INTO t VALUES (4) ~
+        1/3 SELECT 1: SELECT 1 ~
+        1/- INSERT 1: INSERT INTO t VALUES ('5') ~
+        1/- SELECT 5: SELECT a FROM t
         """, [
             "CREATE TEMPORARY TABLE t (a INT)", "BEGIN", "INSERT INTO t VALUES (1)", "END", "INSERT INTO t VALUES (2)",
-            "BEGIN", "ABORT", "INSERT INTO t VALUES (3)", "SELECT a FROM t",
-        ], {1: 1, 2: 0}, '0["1","2","3"]'),
+            "BEGIN", "ABORT", "INSERT INTO t VALUES (3)", "INSERT INTO t VALUES (4); SELECT 1", "SELECT a FROM t",
+        ], {1: 1, 2: 0, 3: 2}, '0["1","2","3","4","5"]'),
 
     # The server answers the COMMIT of a failed transaction with ROLLBACK, and commits nothing.
     "a commit that rolls back": Case("""
