@@ -273,6 +273,12 @@ CASES = {
         while ($db->next_result());
         open($db);
         $db->rollback();
+        $db->begin_transaction();
+        $db->multi_query('INSERT INTO t VALUES (4); COMMIT; BEGIN');
+        while ($db->next_result());
+        $db->query('INSERT INTO t VALUES (5)');
+        open($db);
+        $db->rollback();
         echo json_encode($db->query('SELECT a FROM t')->fetch_all());
         """, """
         1/- CREATE 0: CREATE TEMPORARY TABLE t (a INT)
@@ -287,8 +293,13 @@ CASES = {
         1/4 OTHER 0: START TRANSACTION; INSERT INTO t VALUES (3)
         1/4 SELECT 1: SELECT @@in_transaction
         1/4 ROLLBACK -:
-        1/- SELECT 1: SELECT a FROM t
-        """, {1: 1, 2: 2, 3: 1, 4: 1}, output='111[["1"]]'),
+        1/5 BEGIN -:
+        1/5 OTHER 1: INSERT INTO t VALUES (4); COMMIT; BEGIN
+        1/6 INSERT 1: INSERT INTO t VALUES (5)
+        1/6 SELECT 1: SELECT @@in_transaction
+        1/6 ROLLBACK -:
+        1/- SELECT 2: SELECT a FROM t
+        """, {1: 1, 2: 2, 3: 1, 4: 1, 5: 1, 6: 2}, output='1111[["1"],["4"]]'),
 
     "pdo_mysql implicit commits and autocommit": Case("""
         $pdo = """ + PDO_MY + """, options: [PDO::ATTR_AUTOCOMMIT => false]);

@@ -375,6 +375,12 @@ SERVER_CASES = {
         $db->exec('BEGIN');
         attempt(fn () => $db->exec('SELECT 1 / 0'));
         var_dump($db->exec('END'));
+        $db->exec('BEGIN');
+        attempt(fn () => $db->exec('SELECT 1 / 0'));
+        var_dump($db->prepare('COMMIT')->execute());
+        $db->beginTransaction();
+        attempt(fn () => $db->lastInsertId('missing'));
+        var_dump($db->commit());
         $db->beginTransaction();
         $db->exec('INSERT INTO t VALUES (2)');
         $db->commit();
@@ -388,11 +394,17 @@ SERVER_CASES = {
         1/2 BEGIN 0: BEGIN
         1/2 SELECT -: SELECT 1 / 0 !! SQLSTATE[22012] [7] ERROR:  division by zero
         1/2 OTHER -: END !! Rolled back: the transaction had failed
-        1/3 BEGIN -:
-        1/3 INSERT 1: INSERT INTO t VALUES (2)
-        1/3 COMMIT -:
+        1/3 BEGIN 0: BEGIN
+        1/3 SELECT -: SELECT 1 / 0 !! SQLSTATE[22012] [7] ERROR:  division by zero
+        1/3 COMMIT -: COMMIT !! Rolled back: the transaction had failed
+        1/4 BEGIN -:
+        1/4 COMMIT -:  !! Rolled back: the transaction had failed
+        1/5 BEGIN -:
+        1/5 INSERT 1: INSERT INTO t VALUES (2)
+        1/5 COMMIT -:
         1/- SELECT 1: SELECT a FROM t
-        """, [("LOG", "statement: COMMIT"), ("LOG", "statement: END"), ("LOG", "statement: COMMIT")]),
+        """, [("LOG", "statement: COMMIT"), ("LOG", "statement: END"), ("LOG", "execute pdo_stmt_00000001: COMMIT"),
+              ("STATEMENT", "SELECT CURRVAL($1)"), ("LOG", "statement: COMMIT"), ("LOG", "statement: COMMIT")]),
 
     "Pdo\\Pgsql copies": Case(r"""
         $db = new Pdo\Pgsql('pgsql:host=' . PG_HOST . ' dbname=postgres', 'app');

@@ -182,6 +182,35 @@ CASES = {
             "SELECT a FROM t",
         ], {1: 1, 2: -1}, '["1"]'),
 
+    # Each is answered before the server says that the transaction ended; the next one sent shows whether it did.
+    # The server's own transaction for a text of several ends with it.
+    "statements sent one at a time": Case("""
+        $db = pg();
+        function send($db, $sql) { pg_send_query($db, $sql); while (pg_get_result($db)); }
+        pg_query($db, 'CREATE TEMPORARY TABLE t (a INT)');
+        foreach (['BEGIN', 'INSERT INTO t VALUES (1)', 'END', 'INSERT INTO t VALUES (2)', 'BEGIN', 'ABORT',
+                  'INSERT INTO t VALUES (3)', 'INSERT INTO t VALUES (4); SELECT 1'] as $sql) send($db, $sql);
+        pg_send_query_params($db, 'INSERT INTO t VALUES ($1)', [5]);
+        while (pg_get_result($db));
+        echo pg_transaction_status($db), json_encode(pg_fetch_all_columns(pg_query($db, 'SELECT a FROM t')));
+        """, """
+        1/- CREATE 0: CREATE TEMPORARY TABLE t (a INT)
+        1/1 BEGIN 0: BEGIN ~
+        1/1 INSERT 1: INSERT INTO t VALUES (1) ~
+        1/1 OTHER 0: END ~
+        1/- INSERT 1: INSERT INTO t VALUES (2) ~
+        1/2 BEGIN 0: BEGIN ~
+        1/2 OTHER 0: ABORT ~
+        1/- INSERT 1: INSERT INTO t VALUES (3) ~
+        1/3 INSERT 1: INSERT INTO t VALUES (4) ~
+        1/3 SELECT 1: SELECT 1 ~
+        1/- INSERT 1: INSERT INTO t VALUES ('5') ~
+        1/- SELECT 5: SELECT a FROM t
+        """, [
+            "CREATE TEMPORARY TABLE t (a INT)", "BEGIN", "INSERT INTO t VALUES (1)", "END", "INSERT INTO t VALUES (2)",
+            "BEGIN", "ABORT", "INSERT INTO t VALUES (3)", "INSERT INTO t VALUES (4); SELECT 1", "SELECT a FROM t",
+        ], {1: 1, 2: 0, 3: 2}, '0["1","2","3","4","5"]'),
+
     # The server answers the COMMIT of a failed transaction with ROLLBACK, and commits nothing.
     "a commit that rolls back": Case("""
         $db = pg();
@@ -453,6 +482,10 @@ OWN_WORDS = {
         ("ROLLBACK AND CHAIN", "ROLLBACK", "chain"),
         ("SELECT 1; END", "SELECT"),
         ("INSERT INTO t VALUES (9)", "INSERT"),
+        ("BEGIN", "BEGIN"),
+        ("INSERT INTO t VALUES (10); COMMIT; BEGIN", "INSERT", "chain"),
+        ("INSERT INTO t VALUES (11)", "INSERT"),
+        ("ROLLBACK", "ROLLBACK"),
     ],
     "MariaDB": [
         ("BEGIN", "BEGIN"),
@@ -475,6 +508,10 @@ OWN_WORDS = {
         ("INSERT INTO t VALUES (10)", "INSERT"),
         ("SET autocommit = 1", "OTHER", "implicit"),
         ("INSERT INTO t VALUES (11)", "INSERT"),
+        ("BEGIN", "BEGIN"),
+        ("INSERT INTO t VALUES (12); COMMIT; BEGIN", "INSERT", "chain"),
+        ("INSERT INTO t VALUES (13)", "INSERT"),
+        ("ROLLBACK", "ROLLBACK"),
     ],
     "SQLite": [
         ("BEGIN IMMEDIATE", "BEGIN"),
@@ -484,6 +521,12 @@ OWN_WORDS = {
         ("BEGIN; INSERT INTO t VALUES (6); END", "BEGIN", "own"),
         ("INSERT INTO t VALUES (7); BEGIN", "INSERT"),
         ("END", "OTHER"),
+        ("BEGIN", "BEGIN"),
+        # Its END closes the trigger's body, not the transaction.
+        ("CREATE TRIGGER u AFTER INSERT ON t BEGIN SELECT 1; END", "CREATE"),
+        ("INSERT INTO t VALUES (8); COMMIT; BEGIN", "INSERT", "chain"),
+        ("INSERT INTO t VALUES (9)", "INSERT"),
+        ("ROLLBACK", "ROLLBACK"),
     ],
 }
 

@@ -225,6 +225,7 @@ class PdoHandler final : public Handler {
         {"PDO::__construct", kAlways, &H::on_connect},
         {"PDO::connect", kAlways, &H::on_connect},
         {"PDO::beginTransaction", MAY_BE_BOOL, &H::on_transaction<BEGIN>},
+        {"PDO::commit", kBefore, &H::on_enter_commit},
         {"PDO::commit", MAY_BE_BOOL, &H::on_transaction<COMMIT>},
         {"PDO::rollBack", MAY_BE_BOOL, &H::on_transaction<ROLLBACK>},
         {"PDO::prepare", MAY_BE_OBJECT, &H::on_prepare},
@@ -324,6 +325,13 @@ class PdoHandler final : public Handler {
     connection->mysql = driver.kind == Driver::MYSQL;
   }
 
+  // What the driver sends for the page, such as lastInsertId()'s query, can fail PostgreSQL's transaction
+  // too: the state is read again before it is committed.
+  void on_enter_commit(const Call& call) {
+    const auto connection = queries.tracker.find<PdoConnection>(call.subject());
+    if (connection && connection->kind == Driver::PGSQL) connection->transaction_state();
+  }
+
   template <StatementType kType>
   void on_transaction(const Call& call) {
     const auto connection = refused_by_pdo() ? nullptr : connection_of<PdoConnection>(call.subject());
@@ -412,10 +420,12 @@ class PdoHandler final : public Handler {
     if (!prepared) return;
     std::optional<std::string> text = std::exchange(prepared->text, std::nullopt);
     const pdo_stmt_t* statement = pdo_statement_of(call.subject());
+    const auto connection = std::dynamic_pointer_cast<PdoConnection>(prepared->connection.lock());
+    const Driver driver = connection ? connection->kind : Driver::OTHER;
     if (!text && statement) {
       read_values(*statement, *prepared);
       const bool emulated = statement->supports_placeholders == PDO_PLACEHOLDER_NONE;
-      const bool mysql = driver_of(*prepared) == Driver::MYSQL;
+      const bool mysql = driver == Driver::MYSQL;
       // Emulation turns an object into its text only for the statement that it sends, which PDO keeps. For
       // MySQL that text is taken as it is: PDO's own reading of it placed the values, which the driver
       // escaped for the session's character set and mode.
@@ -430,9 +440,10 @@ class PdoHandler final : public Handler {
     }
     Statement made = execution(call, *prepared, std::move(text));
     if (settle(made, !call.failed(), call.subject()) &&
-        knows_rows(driver_of(*prepared), made.type, !statement || statement->column_count > 0)) {
+        knows_rows(driver, made.type, !statement || statement->column_count > 0)) {
       made.set_affected_rows(get_affected_rows(call.subject()));
     }
+    if (connection) connection->settle_commit(made);
     finalize_or_hold(std::move(made));
   }
 

@@ -64,6 +64,11 @@ struct PgsqlConnection : Connection {
 
   void queue(Statement&& sent) {
     answered_pieces.clear();
+    // What the server held in a transaction of its own for an earlier text ended with it.
+    if (open_transaction && open_transaction->implicit) {
+      open_transaction = nullptr;
+      sent.transaction = nullptr;
+    }
     handler->hold(std::move(sent));
   }
 
@@ -193,9 +198,6 @@ class PgsqlHandler final : public Handler {
   // Each statement of a text that was sent has a result of its own. The server runs several as one
   // transaction: the one open on the connection, or one of its own while the text runs.
   void split_pending_query(PgsqlConnection& connection) {
-    // What the server held in a transaction of its own for an earlier text ended with it.
-    if (connection.open_transaction && connection.open_transaction->implicit)
-      connection.open_transaction = nullptr;
     Statement whole = take_held(connection);
     // Their transaction is the one that each finds as it is answered.
     whole.transaction = nullptr;

@@ -143,6 +143,26 @@ void Handler::settle_later_result(const Call& call, Connection& connection, std:
 
 namespace {
 
+// Whether a text of several, inside a transaction that is still open after it, ends that one and begins the
+// next. The body of a trigger, whose END ends no transaction, does not.
+bool ends_and_begins(const Scanner& scanner, std::string_view text) {
+  if (text.find(';') == std::string_view::npos) return false;
+  bool ended = false;
+  std::string_view piece;
+  for (size_t position = 0; !(piece = scanner.get_next_statement(text, position)).empty();) {
+    const TransactionWord word = scanner.transaction_word_of(piece);
+    if (word == TransactionWord::BEGINS && ended) return true;
+    ended = ended || word == TransactionWord::ENDS || word == TransactionWord::END;
+  }
+  return false;
+}
+
+// Whether a text of the type may start with a transaction's words: the type of END, ABORT and XA is OTHER.
+bool may_be_worded(StatementType type) {
+  using enum StatementType;
+  return type == BEGIN || type == COMMIT || type == ROLLBACK || type == OTHER;
+}
+
 // That of a transaction call, which has no text.
 TransactionWord word_of(StatementType type) {
   using enum StatementType;
@@ -164,24 +184,29 @@ void Handler::place_in_transaction(Connection& connection, Statement& statement)
     statement.transaction = open;
     return;
   }
-  // A transaction call has no text; mysqli's autocommit calls have their own, which are no such words.
-  const TransactionWord first = statement.text.empty()
-                                    ? word_of(statement.type)
-                                    : connection.scanner.transaction_word_of(statement.text);
+  // A transaction call has no text; mysqli's autocommit calls have their own, which are no such words. A text
+  // of any other type starts with a word that is none of them.
+  const TransactionWord first = statement.text.empty() ? word_of(statement.type)
+                                : may_be_worded(statement.type)
+                                    ? connection.scanner.transaction_word_of(statement.text)
+                                    : TransactionWord::NONE;
   const bool worded = first != TransactionWord::NONE;
   const TransactionState state = connection.transaction_state();
   if (state == UNKNOWN) {
     // The driver may have placed it itself, as oci8's does.
     if (!statement.transaction) statement.transaction = open;
+    // pgsql's connection is busy until the last result of a sent text is read past; END is still a COMMIT.
     if (statement.succeeded() && (worded || statement.text.find(';') != std::string::npos))
-      follow_words(connection, statement, false);
+      follow_words(connection, statement, connection.driver == DriverType::PGSQL);
     return;
   }
   // What the server held in a transaction of its own for a text of several is over once another runs.
   if (state != RUNNING && open && open->implicit) open = nullptr;
   statement.transaction = open;
   const bool after = state != NONE;
-  if (after == (open != nullptr) && !worded) return;
+  if (after == (open != nullptr) && !worded &&
+      !(after && statement.succeeded() && ends_and_begins(connection.scanner, statement.text)))
+    return;
   const std::shared_ptr<Transaction> before = open;
   const size_t pieces = statement.succeeded() ? follow_words(connection, statement, true) : 0;
   if (after && !open) {
