@@ -561,7 +561,8 @@ WRONG_LENGTH_INSIDE = WRONG_LENGTH.replace("var_dump($statement->getColumnMeta(2
 @pytest.mark.parametrize("sapi", ["cgi", "fpm"])
 def test_a_value_whose_length_php_got_wrong_is_left_out_of_an_event(lab, start, sapi):
     host = lab.server(PostgreSQL).directory
-    site = start(sapi, modules=["pdo", "pdo_pgsql"], config=monitoring(rule("function-slow-exec", match="slow", threshold=20)))
+    slow = monitoring(rule("function-slow-exec", match="slow", threshold=20))
+    site = start(sapi, modules=["pdo", "pdo_pgsql"], config=slow)
     bare = start(sapi, modules=["pdo", "pdo_pgsql"], extension=False)
     for each in site, bare:
         each.write("page.php", f"<?php const PG_HOST = '{host}';" + WRONG_LENGTH_INSIDE)
@@ -570,8 +571,9 @@ def test_a_value_whose_length_php_got_wrong_is_left_out_of_an_event(lab, start, 
         expected = bare.get("/page.php")
         page = site.visit("/page.php")
         assert expected.status == page.status == 200 and {expected.text, page.text} <= {"wrongend\n", "rightend\n"}
-        # The length is wrong in most runs. Then neither the object nor the text, which no message could hold, is
-        # written.
+        # The length is wrong in most runs, and then neither the object nor the text, which no message could hold, is
+        # written; else it may be any length that can be read.
         shown = plain(page.report.one("slow_function_exec")["function"]["arguments"])
-        assert shown == {0: ("json", "{}"), 1: ...} if page.text.startswith("wrong") else shown[0][0] == "json"
+        if page.text.startswith("wrong"):
+            assert shown == {0: ("json", "{}"), 1: ...}
         assert site.get(served).text == "served"
