@@ -78,9 +78,7 @@ void Delivery::w_expire_shutdown_elements(YTime::Timestamp now) {
     const auto found = buckets_.find(deadline.token);
     if (found == buckets_.end() || found->second.deadline != deadline.time) continue;
     if (deadline.time > now) break;
-    if (expired_.first(now)) {
-      YLOG(Warning, "RSHUTDOWN deadline reached; dropping PHP request with token {}", deadline.token);
-    }
+    expire(deadline.token, now);
     erase_bucket(deadline.token);
   }
   if (buckets_.size() != before) w_clear_pending_items();
@@ -91,7 +89,15 @@ void Delivery::w_report_losses(YTime::Timestamp now) {
 }
 
 void Delivery::w_report_rest() {
+  // The end of the process is the deadline of every request that it still holds.
+  const YTime::Timestamp now = YTime::monotonicClock();
+  for (const auto& [token, bucket] : buckets_) expire(token, now);
   log_losses(orphans_.rest(), expired_.rest());
+}
+
+void Delivery::expire(uint64_t token, YTime::Timestamp now) {
+  if (expired_.first(now))
+    YLOG(Warning, "RSHUTDOWN deadline reached; dropping PHP request with token {}", token);
 }
 
 void Delivery::log_losses(uint64_t orphans, uint64_t expired) {

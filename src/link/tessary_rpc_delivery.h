@@ -40,7 +40,8 @@ class Delivery {
   // False when a failure ended the pass.
   bool w_process_ready_items();
 
-  // Logs the numbers of dropped messages that are due, or, at the end, every number left.
+  // Logs the numbers of dropped messages that are due, or, at the end, every number left, the requests still
+  // held counted as dropped at their deadline.
   void w_report_losses(YTime::Timestamp now);
   void w_report_rest();
 
@@ -66,6 +67,8 @@ class Delivery {
   void w_update_token_bucket(uint64_t token, uint64_t request_id);
   bool w_send_notification();
   void erase_bucket(uint64_t token);
+  // A request that will never be delivered.
+  void expire(uint64_t token, YTime::Timestamp now);
   static void log_losses(uint64_t orphans, uint64_t expired);
   void w_clear_pending_items();
 

@@ -207,11 +207,12 @@ def losses(site):
     return found
 
 
-def test_a_stalled_daemon_logs_each_kind_of_loss_once_and_then_their_number(start):
+@pytest.mark.parametrize("max_requests", [0, 7])
+def test_a_stalled_daemon_logs_each_kind_of_loss_once_and_then_their_number(start, max_requests):
     """Requests of 150 events each, through 14 s of a frozen daemon, behind one that fills the queue: starts are
     refused until that one expires, events are shed, and then the requests let in expire in their turn. Every
-    request is either delivered or told of in the log."""
-    site = start(config=monitoring(rule("custom", "Custom Event")))
+    request is either delivered or told of in the log, also by a worker that ends while it still holds some."""
+    site = start(config=monitoring(rule("custom", "Custom Event")), max_requests=max_requests)
     script = site.script("for ($i = 0; $i < 150; $i++) monitor_custom_event('flood', 'x'); echo 'served';")
     site.visit(script)
     site.daemon.freeze()
@@ -235,6 +236,9 @@ def test_a_stalled_daemon_logs_each_kind_of_loss_once_and_then_their_number(star
     assert set(pages) == {"served"}
     # A request whose start was refused has its end dropped by the sender thread.
     assert found["orphans"][2] == found["starts"][2]
+    if max_requests:
+        # Each worker tells of its own losses.
+        return
     assert {kind: (firsts, 1 <= numbers <= 3) for kind, (firsts, numbers, _) in found.items() if kind in MUST} == {
         kind: (1, True) for kind in MUST}
     assert found["details"][0] <= 1 and found["details"][1] <= 3 and found["details"][2] < 100

@@ -5,8 +5,9 @@ import dataclasses
 import json
 
 import pytest
-from harness import SANITIZED
+from harness import SANITIZED, plain
 from harness.databases import PostgreSQL
+from harness.rules import monitoring, rule
 from sql_lab import assert_statements, lab, queries, statement_line  # noqa: F401 (lab)
 
 
@@ -605,4 +606,35 @@ def test_output_whose_length_php_got_wrong(lab, start, sapi):
         for name in dump["arguments"][0], outputs[at]:
             assert name["length"] == 2**31 - 1 and len(base64.b64decode(name["cut"]["base64"])) <= 1 << 22
         assert page.report.ended
+        assert site.get(served).text == "served"
+
+
+# The same name inside an object that a slow call takes, which the page never touches: the event's JSON of the
+# object must not read the name's bytes past the end of memory.
+WRONG_LENGTH_INSIDE = WRONG_LENGTH.replace("var_dump($statement->getColumnMeta(2)['name']);", """
+    function slow($object, $text) { usleep(30000); }
+    $name = $statement->getColumnMeta(2)['name'];
+    slow((object)['name' => $name, 'ok' => 1], $name);
+    echo strlen($name) > 1 << 40 ? 'wrong' : 'right';""")
+
+
+@pytest.mark.skipif(SANITIZED, reason="without PHP's own allocator, PHP itself dies of its read past the columns")
+@pytest.mark.parametrize("sapi", ["cgi", "fpm"])
+def test_a_value_whose_length_php_got_wrong_is_left_out_of_an_event(lab, start, sapi):
+    host = lab.server(PostgreSQL).directory
+    slow = monitoring(rule("function-slow-exec", match="slow", threshold=20))
+    site = start(sapi, modules=["pdo", "pdo_pgsql"], config=slow)
+    bare = start(sapi, modules=["pdo", "pdo_pgsql"], extension=False)
+    for each in site, bare:
+        each.write("page.php", f"<?php const PG_HOST = '{host}';" + WRONG_LENGTH_INSIDE)
+    served = site.script("echo 'served';")
+    for _ in range(5):
+        expected = bare.get("/page.php")
+        page = site.visit("/page.php")
+        assert expected.status == page.status == 200 and {expected.text, page.text} <= {"wrongend\n", "rightend\n"}
+        # The length is wrong in most runs, and then neither the object nor the text, which no message could hold, is
+        # written; else it may be any length that can be read.
+        shown = plain(page.report.one("slow_function_exec")["function"]["arguments"])
+        if page.text.startswith("wrong"):
+            assert shown == {0: ("json", "{}"), 1: ...}
         assert site.get(served).text == "served"

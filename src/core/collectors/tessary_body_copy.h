@@ -5,8 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/php/engine.h"
-#include "ycommon/yutils.h"
+#include "core/php/engine_memory.h"
 
 namespace Tessary {
 
@@ -25,7 +24,7 @@ class BodyCopy {
   void append_output(std::string_view data) {
     if (cut_) return;
     const size_t wanted = std::min(data.size(), kMaxSize - bytes_.size());
-    if (!in_one_heap_chunk(data.data(), wanted) && YUtils::readable_size(data.data(), wanted) < wanted) {
+    if (readable_size(data.substr(0, wanted)) < wanted) {
       cut_ = true;
       return;
     }
@@ -37,14 +36,6 @@ class BodyCopy {
 
  private:
   static constexpr size_t kMaxSize = size_t{16} << 20;
-
-  // Needs no probe, which costs a system call: the engine maps each chunk of its heap whole.
-  static bool in_one_heap_chunk(const char* data, size_t size) {
-    constexpr uintptr_t kChunk = ZEND_MM_CHUNK_SIZE;
-    const auto start = reinterpret_cast<uintptr_t>(data);
-    return size > 0 && size <= kChunk && start / kChunk == (start + size - 1) / kChunk && is_zend_ptr(data) &&
-           is_zend_ptr(data + size - 1);
-  }
 
   std::string bytes_;
   bool cut_ = false;

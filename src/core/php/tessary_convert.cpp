@@ -7,6 +7,7 @@
 #include <span>
 
 #include "core/php/engine_json.h"
+#include "core/php/engine_memory.h"
 #include "core/php/tessary_guard.h"
 
 namespace Tessary {
@@ -121,6 +122,8 @@ class JsonWriter {
         smart_str_append_long(&out_, Z_LVAL_P(value));
         return true;
       case IS_STRING:
+        // The object is not written at all rather than let its text take us past the end of memory.
+        if (readable_size(view(Z_STR_P(value))) < Z_STRLEN_P(value)) return false;
         if (write_plain_text(Z_STR_P(value))) return true;
         break;
       default:
