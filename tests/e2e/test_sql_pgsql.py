@@ -435,6 +435,10 @@ SERVERS = {
         $db = pg();
         function run($sql) { global $db, $open; @pg_query($db, $sql); $open[] = pg_transaction_status($db) != PGSQL_TRANSACTION_IDLE; }
         """,
+    "PDO PostgreSQL": """
+        $db = new PDO('pgsql:host=' . PG_HOST . ' dbname=postgres', 'app', options: [PDO::ATTR_ERRMODE => PDO::ERRMODE_SILENT]);
+        function run($sql) { global $db, $open; $db->exec($sql); $open[] = $db->inTransaction(); }
+        """,
     "MariaDB": """
         $db = new PDO('mysql:unix_socket=' . SOCKET . ';dbname=shop', 'app', options: [PDO::ATTR_ERRMODE => PDO::ERRMODE_SILENT]);
         function run($sql) { global $db, $open; $db->exec($sql); $open[] = $db->inTransaction(); }
@@ -502,6 +506,10 @@ OWN_WORDS = {
         ("INSERT INTO t VALUES (8)", "INSERT"),
         ("XA END 'x'", "OTHER"),
         ("XA ROLLBACK 'x'", "OTHER"),
+        ("XA START 'y'", "OTHER"),
+        ("INSERT INTO t VALUES (8)", "INSERT"),
+        ("XA END 'y'", "OTHER"),
+        ("XA COMMIT 'y' ONE PHASE", "OTHER"),
         ("SET autocommit = 0", "OTHER"),
         ("INSERT INTO t VALUES (9)", "INSERT"),
         ("DROP TABLE u", "DROP", "implicit"),
@@ -529,6 +537,9 @@ OWN_WORDS = {
         ("ROLLBACK", "ROLLBACK"),
     ],
 }
+
+
+OWN_WORDS["PDO PostgreSQL"] = OWN_WORDS["PostgreSQL"]
 
 
 def transactions_of(open_after, marks):
