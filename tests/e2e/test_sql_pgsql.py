@@ -211,7 +211,8 @@ CASES = {
             "BEGIN", "ABORT", "INSERT INTO t VALUES (3)", "INSERT INTO t VALUES (4); SELECT 1", "SELECT a FROM t",
         ], {1: 1, 2: 0, 3: 2}, '0["1","2","3","4","5"]'),
 
-    # The server answers the COMMIT of a failed transaction with ROLLBACK, and commits nothing.
+    # The server answers the COMMIT of a failed transaction with ROLLBACK, and commits nothing; with AND CHAIN it
+    # opens the next one at once.
     "a commit that rolls back": Case("""
         $db = pg();
         pg_query($db, 'CREATE TEMPORARY TABLE t (a INT)');
@@ -222,6 +223,11 @@ CASES = {
         pg_query($db, 'BEGIN');
         @pg_query($db, 'SELECT 1 / 0');
         echo pg_result_status(pg_query($db, 'END'), PGSQL_STATUS_STRING);
+        pg_query($db, 'BEGIN');
+        @pg_query($db, 'SELECT 1 / 0');
+        echo pg_result_status(pg_query($db, 'COMMIT AND CHAIN'), PGSQL_STATUS_STRING), pg_transaction_status($db);
+        pg_query($db, 'INSERT INTO t VALUES (3)');
+        pg_query($db, 'ROLLBACK');
         pg_query($db, 'BEGIN');
         pg_query($db, 'INSERT INTO t VALUES (2)');
         echo pg_result_status(pg_query($db, 'COMMIT'), PGSQL_STATUS_STRING);
@@ -236,8 +242,13 @@ CASES = {
         1/2 SELECT -: SELECT 1 / 0 !! ERROR:  division by zero
         1/2 OTHER -: END !! Rolled back: the transaction had failed
         1/3 BEGIN 0: BEGIN
-        1/3 INSERT 1: INSERT INTO t VALUES (2)
-        1/3 COMMIT 0: COMMIT
+        1/3 SELECT -: SELECT 1 / 0 !! ERROR:  division by zero
+        1/3 COMMIT -: COMMIT AND CHAIN !! Rolled back: the transaction had failed
+        1/4 INSERT 1: INSERT INTO t VALUES (3)
+        1/4 ROLLBACK 0: ROLLBACK
+        1/5 BEGIN 0: BEGIN
+        1/5 INSERT 1: INSERT INTO t VALUES (2)
+        1/5 COMMIT 0: COMMIT
         1/- SELECT 1: SELECT a FROM t
         """, [
             "CREATE TEMPORARY TABLE t (a INT)",
@@ -251,10 +262,16 @@ CASES = {
             "!! division by zero",
             "END",
             "BEGIN",
+            "SELECT 1 / 0",
+            "!! division by zero",
+            "COMMIT AND CHAIN",
+            "INSERT INTO t VALUES (3)",
+            "ROLLBACK",
+            "BEGIN",
             "INSERT INTO t VALUES (2)",
             "COMMIT",
             "SELECT a FROM t",
-        ], {1: 1, 2: 0, 3: 1}, 'ROLLBACKROLLBACKCOMMIT["2"]'),
+        ], {1: 1, 2: 0, 3: 0, 4: 1, 5: 1}, 'ROLLBACKROLLBACKROLLBACK2COMMIT["2"]'),
 
     # When the page moves on before it has fetched every result, the server has undone the text or not: what was
     # fetched is no longer known either, also at the end of the request.

@@ -208,7 +208,10 @@ void Handler::place_in_transaction(Connection& connection, Statement& statement)
       !(after && statement.succeeded() && ends_and_begins(connection.scanner, statement.text)))
     return;
   const std::shared_ptr<Transaction> before = open;
-  const size_t pieces = statement.succeeded() ? follow_words(connection, statement, true) : 0;
+  // A COMMIT that the server answered with ROLLBACK ended its transaction all the same, and AND CHAIN opened
+  // the next one: the state after it is open either way.
+  const bool ended = statement.succeeded() || statement.error == kRolledBack;
+  const size_t pieces = ended ? follow_words(connection, statement, true) : 0;
   if (after && !open) {
     // The server opened one by itself: with autocommit off, after AND CHAIN, in a text of several.
     open = queries.add_transaction();
