@@ -229,6 +229,13 @@ CASES = {
         pg_query($db, 'INSERT INTO t VALUES (3)');
         pg_query($db, 'ROLLBACK');
         pg_query($db, 'BEGIN');
+        @pg_query($db, 'SELECT 1 / 0');
+        pg_send_query($db, 'COMMIT AND CHAIN');
+        echo pg_result_status(pg_get_result($db), PGSQL_STATUS_STRING);
+        pg_get_result($db);
+        pg_query($db, 'INSERT INTO t VALUES (4)');
+        pg_query($db, 'ROLLBACK');
+        pg_query($db, 'BEGIN');
         pg_query($db, 'INSERT INTO t VALUES (2)');
         echo pg_result_status(pg_query($db, 'COMMIT'), PGSQL_STATUS_STRING);
         echo json_encode(pg_fetch_all_columns(pg_query($db, 'SELECT a FROM t')));
@@ -247,8 +254,13 @@ CASES = {
         1/4 INSERT 1: INSERT INTO t VALUES (3)
         1/4 ROLLBACK 0: ROLLBACK
         1/5 BEGIN 0: BEGIN
-        1/5 INSERT 1: INSERT INTO t VALUES (2)
-        1/5 COMMIT 0: COMMIT
+        1/5 SELECT -: SELECT 1 / 0 !! ERROR:  division by zero
+        1/5 COMMIT -: COMMIT AND CHAIN !! Rolled back: the transaction had failed ~
+        1/6 INSERT 1: INSERT INTO t VALUES (4)
+        1/6 ROLLBACK 0: ROLLBACK
+        1/7 BEGIN 0: BEGIN
+        1/7 INSERT 1: INSERT INTO t VALUES (2)
+        1/7 COMMIT 0: COMMIT
         1/- SELECT 1: SELECT a FROM t
         """, [
             "CREATE TEMPORARY TABLE t (a INT)",
@@ -268,10 +280,16 @@ CASES = {
             "INSERT INTO t VALUES (3)",
             "ROLLBACK",
             "BEGIN",
+            "SELECT 1 / 0",
+            "!! division by zero",
+            "COMMIT AND CHAIN",
+            "INSERT INTO t VALUES (4)",
+            "ROLLBACK",
+            "BEGIN",
             "INSERT INTO t VALUES (2)",
             "COMMIT",
             "SELECT a FROM t",
-        ], {1: 1, 2: 0, 3: 0, 4: 1, 5: 1}, 'ROLLBACKROLLBACKROLLBACK2COMMIT["2"]'),
+        ], {1: 1, 2: 0, 3: 0, 4: 1, 5: 0, 6: 1, 7: 1}, 'ROLLBACKROLLBACKROLLBACK2ROLLBACKCOMMIT["2"]'),
 
     # When the page moves on before it has fetched every result, the server has undone the text or not: what was
     # fetched is no longer known either, also at the end of the request.

@@ -191,12 +191,15 @@ void Handler::place_in_transaction(Connection& connection, Statement& statement)
                                     ? connection.scanner.transaction_word_of(statement.text)
                                     : TransactionWord::NONE;
   const bool worded = first != TransactionWord::NONE;
+  // A COMMIT that the server answered with ROLLBACK ended its transaction all the same, and AND CHAIN opened
+  // the next one.
+  const bool ended = statement.succeeded() || statement.error == kRolledBack;
   const TransactionState state = connection.transaction_state();
   if (state == UNKNOWN) {
     // The driver may have placed it itself, as oci8's does.
     if (!statement.transaction) statement.transaction = open;
     // pgsql's connection is busy until the last result of a sent text is read past; END is still a COMMIT.
-    if (statement.succeeded() && (worded || statement.text.find(';') != std::string::npos))
+    if (ended && (worded || statement.text.find(';') != std::string::npos))
       follow_words(connection, statement, connection.driver == DriverType::PGSQL);
     return;
   }
@@ -208,9 +211,6 @@ void Handler::place_in_transaction(Connection& connection, Statement& statement)
       !(after && statement.succeeded() && ends_and_begins(connection.scanner, statement.text)))
     return;
   const std::shared_ptr<Transaction> before = open;
-  // A COMMIT that the server answered with ROLLBACK ended its transaction all the same, and AND CHAIN opened
-  // the next one: the state after it is open either way.
-  const bool ended = statement.succeeded() || statement.error == kRolledBack;
   const size_t pieces = ended ? follow_words(connection, statement, true) : 0;
   if (after && !open) {
     // The server opened one by itself: with autocommit off, after AND CHAIN, in a text of several.
