@@ -7,7 +7,7 @@ import json
 import pytest
 from harness import SANITIZED
 from harness.databases import PostgreSQL
-from sql_lab import assert_statements, lab, queries, statement_line  # noqa: F401 (lab)
+from sql_lab import check_report, lab, queries, statement_line  # noqa: F401 (lab)
 
 
 @dataclasses.dataclass
@@ -455,9 +455,7 @@ def server_statements(page):
 def test_pgsql(lab, name):
     case = CASES[name]
     page = lab.run(case.code)
-    report = page.report.one("sql_queries")
-    assert_statements(report, case.statements)
-    assert {entry["id"]: entry["affected_rows"] for entry in report["transactions"]} == case.transactions
+    report = check_report(page, case)
     assert server_statements(page) == case.server
     assert case.output in page.text
     assert case.connections in (None, [entry["id"] for entry in report["connections"]])
