@@ -540,7 +540,9 @@ int(1146)
         $pdo->setAttribute(PDO::ATTR_EMULATE_PREPARES, false);
         $native = $pdo->prepare('SELECT 4 AS "d\\", ?');
         $native->execute(['val']);
-        var_dump($emulated->fetchAll(PDO::FETCH_NUM), $native->fetchAll(PDO::FETCH_NUM));
+        $named = $pdo->prepare('SELECT 5 AS "e\\", :v');
+        $named->execute(['v' => 'val']);
+        var_dump($emulated->fetchAll(PDO::FETCH_NUM), $native->fetchAll(PDO::FETCH_NUM), $named->fetchAll(PDO::FETCH_NUM));
         """, r"""
         1/- OTHER 0: SET sql_mode = 'ANSI_QUOTES'
         1/- SELECT -: SELECT 1 AS "a\", 'val'
@@ -548,6 +550,7 @@ int(1146)
         2/- OTHER 0: SET sql_mode = 'ANSI_QUOTES'
         2/- SELECT 1: SELECT 3 AS "c\", 'val'
         2/- SELECT 1: SELECT 4 AS "d\", 'val'
+        2/- SELECT 1: SELECT 5 AS "e\", 'val'
         """),
 
     # Closed and then let go of, or let go of after it ran a statement, a connection stays in the report; one
