@@ -211,6 +211,33 @@ CASES = {
             "BEGIN", "ABORT", "INSERT INTO t VALUES (3)", "INSERT INTO t VALUES (4); SELECT 1", "SELECT a FROM t",
         ], {1: 1, 2: 0, 3: 2}, '0["1","2","3","4","5"]'),
 
+    # AND CHAIN ends a transaction and opens the next one at once, which stays open after the text, as it is
+    # no transaction of the text's own.
+    "sent texts that chain": Case("""
+        $db = pg();
+        function send($db, $sql) { pg_send_query($db, $sql); while (pg_get_result($db)); }
+        pg_query($db, 'CREATE TEMPORARY TABLE t (a INT)');
+        foreach (['BEGIN', 'INSERT INTO t VALUES (1); COMMIT AND CHAIN; INSERT INTO t VALUES (2)', 'INSERT INTO t VALUES (3)',
+                  'ROLLBACK AND CHAIN', 'INSERT INTO t VALUES (4)', 'ROLLBACK', 'INSERT INTO t VALUES (5)'] as $sql) send($db, $sql);
+        echo pg_transaction_status($db), json_encode(pg_fetch_all_columns(pg_query($db, 'SELECT a FROM t')));
+        """, """
+        1/- CREATE 0: CREATE TEMPORARY TABLE t (a INT)
+        1/1 BEGIN 0: BEGIN ~
+        1/1 INSERT 1: INSERT INTO t VALUES (1) ~
+        1/1 COMMIT 0: COMMIT AND CHAIN ~
+        1/2 INSERT 1: INSERT INTO t VALUES (2) ~
+        1/2 INSERT 1: INSERT INTO t VALUES (3) ~
+        1/2 ROLLBACK 0: ROLLBACK AND CHAIN ~
+        1/3 INSERT 1: INSERT INTO t VALUES (4) ~
+        1/3 ROLLBACK 0: ROLLBACK ~
+        1/- INSERT 1: INSERT INTO t VALUES (5) ~
+        1/- SELECT 2: SELECT a FROM t
+        """, [
+            "CREATE TEMPORARY TABLE t (a INT)", "BEGIN",
+            "INSERT INTO t VALUES (1); COMMIT AND CHAIN; INSERT INTO t VALUES (2)", "INSERT INTO t VALUES (3)",
+            "ROLLBACK AND CHAIN", "INSERT INTO t VALUES (4)", "ROLLBACK", "INSERT INTO t VALUES (5)", "SELECT a FROM t",
+        ], {1: 1, 2: 2, 3: 1}, '0["1","5"]'),
+
     # The server answers the COMMIT of a failed transaction with ROLLBACK, and commits nothing; with AND CHAIN it
     # opens the next one at once.
     "a commit that rolls back": Case("""
@@ -522,6 +549,8 @@ OWN_WORDS = {
         ("BEGIN", "BEGIN"),
         ("INSERT INTO t VALUES (10); COMMIT; BEGIN", "INSERT", "chain"),
         ("INSERT INTO t VALUES (11)", "INSERT"),
+        ("INSERT INTO t VALUES (12); COMMIT AND CHAIN; INSERT INTO t VALUES (13)", "INSERT", "chain"),
+        ("INSERT INTO t VALUES (14)", "INSERT"),
         ("ROLLBACK", "ROLLBACK"),
     ],
     "MariaDB": [
@@ -552,6 +581,8 @@ OWN_WORDS = {
         ("BEGIN", "BEGIN"),
         ("INSERT INTO t VALUES (12); COMMIT; BEGIN", "INSERT", "chain"),
         ("INSERT INTO t VALUES (13)", "INSERT"),
+        ("INSERT INTO t VALUES (14); COMMIT AND CHAIN; INSERT INTO t VALUES (15)", "INSERT", "chain"),
+        ("INSERT INTO t VALUES (16)", "INSERT"),
         ("ROLLBACK", "ROLLBACK"),
     ],
     "SQLite": [
