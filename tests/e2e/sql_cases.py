@@ -609,8 +609,11 @@ CASES = {
         var_dump(oci_fetch_all($select, $all, 1), $all);
         oci_free_statement($select);
         oci_execute(oci_parse($db, 'UPDATE doomed'), OCI_NO_AUTO_COMMIT);
+        // A PL/SQL block's BEGIN and END open and end no transaction.
+        oci_execute(oci_parse($db, 'BEGIN NULL; END;'), OCI_NO_AUTO_COMMIT);
         oci_commit($db);
         oci_rollback($db);
+        oci_execute(oci_parse($db, 'DECLARE n NUMBER; BEGIN n := 1; END;'));
         oci_close($db);
         oci_commit(oci_new_connect('freed', 'hunter2'));
         $db = oci_new_connect('', 'hunter2', 'last');
@@ -622,10 +625,12 @@ CASES = {
         1/2 OTHER -: SELECT 6, TRUE, '5x', '5x'
         1/2 OTHER 2: SELECT 6, TRUE, '5x', '5x'
         1/3 OTHER 2: UPDATE doomed
+        1/3 OTHER 2: BEGIN NULL; END;
         1/3 COMMIT -:  !! ORA-00900: refused
         1/3 ROLLBACK -:
+        1/- OTHER 2: DECLARE n NUMBER; BEGIN n := 1; END;
         3/- COMMIT -:
-        """, {1: 4, 2: 2, 3: 2}, ["1 OCI8 oci8:app@//host/shop", "3 OCI8 oci8:freed@", "4 OCI8 oci8:@last"]),
+        """, {1: 4, 2: 2, 3: 4}, ["1 OCI8 oci8:app@//host/shop", "3 OCI8 oci8:freed@", "4 OCI8 oci8:@last"]),
 
     "sqlsrv": Case("""
         sqlsrv_connect('host', ['PWD' => 'wrong']);
@@ -648,8 +653,10 @@ CASES = {
         var_dump(sqlsrv_errors());
         // Where the driver cannot tell, the words decide, and a block's BEGIN opens no transaction.
         sqlsrv_query($db, 'BEGIN TRY SELECT 4; END TRY BEGIN CATCH SELECT 5; END CATCH');
+        sqlsrv_query($db, 'BEGIN SELECT 6 END');
         sqlsrv_query($db, 'UPDATE t');
         sqlsrv_query($db, 'BEGIN TRAN; UPDATE t');
+        sqlsrv_query($db, 'BEGIN UPDATE t; END');
         sqlsrv_query($db, 'UPDATE t');
         sqlsrv_query($db, 'COMMIT TRAN');
         sqlsrv_query($db, 'UPDATE t');
@@ -668,8 +675,10 @@ CASES = {
         4/- SELECT -: SELECT 3
         4/- DROP -: DROP broken !! SQLSTATE[42000] [102] Refused
         4/- BEGIN -: BEGIN TRY SELECT 4; END TRY BEGIN CATCH SELECT 5; END CATCH
+        4/- BEGIN -: BEGIN SELECT 6 END
         4/- UPDATE -: UPDATE t
         4/2 BEGIN -: BEGIN TRAN; UPDATE t
+        4/2 BEGIN -: BEGIN UPDATE t; END
         4/2 UPDATE -: UPDATE t
         4/2 COMMIT -: COMMIT TRAN
         4/- UPDATE -: UPDATE t

@@ -90,6 +90,10 @@ def check_report(page, case):
     assert_statements(report, case.statements)
     transactions = {entry["id"]: entry["affected_rows"] for entry in report["transactions"]}
     assert transactions == case.transactions, transactions
+    # A transaction's time is that of its statements, also of those whose outcome came later.
+    for entry in report["transactions"]:
+        own = [query for query in report["queries"] if query.get("transaction_id") == entry["id"]]
+        assert nanoseconds(entry) == sum(map(nanoseconds, own)) > 0
     return report
 
 

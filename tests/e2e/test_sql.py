@@ -19,10 +19,6 @@ def test_driver(lab, name):
     case = CASES[name]
     page = lab.run(case.code)
     report = check_report(page, case)
-    for entry in report["transactions"]:
-        own = [query for query in report["queries"] if query.get("transaction_id") == entry["id"]]
-        assert nanoseconds(entry) == sum(map(nanoseconds, own)) > 0
-
     connections = "\n".join(f"{entry['id']} {entry['driver']} {entry.get('dsn', '-')}" for entry in report["connections"])
     for constant, value in page.constants.items():
         connections = connections.replace(value, constant)

@@ -419,6 +419,65 @@ bool(false)
 int(1146)
 """),
 
+    # Statements sent on several links at once and reaped as each is ready, as PHP's own test of polling does; a
+    # failed SELECT and two failed UPDATEs have their errors, under strict reporting too. Each link's error is
+    # printed in the order sent.
+    "mysqli statements polled on several links": MyCase("""
+        mysqli_report(MYSQLI_REPORT_OFF);
+        $db = my();
+        $db->query('CREATE OR REPLACE TABLE polled (id INT PRIMARY KEY, label CHAR(1))');
+        $db->query("INSERT INTO polled VALUES (1, 'a'), (2, 'b'), (4, 'd'), (5, 'e')");
+        function poll_all($queries) {
+            $links = $got = [];
+            foreach ($queries as $query) {
+                $link = my();
+                if (mysqli_query($link, $query, MYSQLI_ASYNC | MYSQLI_USE_RESULT) !== true) echo 'not sent';
+                $links[$link->thread_id] = $link;
+            }
+            while ($links) {
+                $read = $errors = $rejects = array_values($links);
+                if (!mysqli_poll($read, $errors, $rejects, 5)) continue;
+                foreach ($read as $link) {
+                    try {
+                        $result = mysqli_reap_async_query($link);
+                        if (is_object($result)) { while ($result->fetch_assoc()); $result->free(); }
+                        $got[$link->thread_id] = mysqli_errno($link);
+                    } catch (mysqli_sql_exception $e) {
+                        $got[$link->thread_id] = 'thrown ' . $e->getCode();
+                    }
+                    unset($links[$link->thread_id]);
+                }
+            }
+            ksort($got);
+            echo implode(' ', $got), "\n";
+        }
+        $queries = ['SET @a = 1', 'SELECT * FROM polled ORDER BY id LIMIT 2', 'SELECT',
+                    'UPDATE polled SET id = 101 WHERE id > 3', 'UPDATE_FIX polled SET id = 101 WHERE id > 3',
+                    'DELETE FROM polled WHERE id = 9'];
+        poll_all($queries);
+        mysqli_report(MYSQLI_REPORT_ERROR | MYSQLI_REPORT_STRICT);
+        poll_all($queries);
+        echo json_encode($db->query('SELECT id FROM polled')->fetch_all());
+        """, """
+        1/- CREATE 0: CREATE OR REPLACE TABLE polled (id INT PRIMARY KEY, label CHAR(1))
+        1/- INSERT 4: INSERT INTO polled VALUES (1, 'a'), (2, 'b'), (4, 'd'), (5, 'e')
+        2/- OTHER 0: SET @a = 1 ~
+        3/- SELECT -: SELECT * FROM polled ORDER BY id LIMIT 2 ~
+        4/- SELECT -: SELECT !! You have an error in your SQL syntax; check the manual that corresponds to your MariaDB server version for the right syntax to use near '' at line 1 ~
+        5/- UPDATE -: UPDATE polled SET id = 101 WHERE id > 3 !! Duplicate entry '101' for key 'PRIMARY' ~
+        6/- UPDATE -: UPDATE_FIX polled SET id = 101 WHERE id > 3 !! You have an error in your SQL syntax; check the manual that corresponds to your MariaDB server version for the right syntax to use near 'UPDATE_FIX polled SET id = 101 WHERE id > 3' at line 1 ~
+        7/- DELETE 0: DELETE FROM polled WHERE id = 9 ~
+        8/- OTHER 0: SET @a = 1 ~
+        9/- SELECT -: SELECT * FROM polled ORDER BY id LIMIT 2 ~
+        10/- SELECT -: SELECT !! You have an error in your SQL syntax; check the manual that corresponds to your MariaDB server version for the right syntax to use near '' at line 1 ~
+        11/- UPDATE -: UPDATE polled SET id = 101 WHERE id > 3 !! Duplicate entry '101' for key 'PRIMARY' ~
+        12/- UPDATE -: UPDATE_FIX polled SET id = 101 WHERE id > 3 !! You have an error in your SQL syntax; check the manual that corresponds to your MariaDB server version for the right syntax to use near 'UPDATE_FIX polled SET id = 101 WHERE id > 3' at line 1 ~
+        13/- DELETE 0: DELETE FROM polled WHERE id = 9 ~
+        1/- SELECT 4: SELECT id FROM polled
+        """, output="""0 0 1064 1062 1064 0
+0 0 thrown 1064 thrown 1062 thrown 1064 0
+[["1"],["2"],["4"],["5"]]"""),
+
     # The same through PDO, emulating prepares and not; it drains what the page leaves unread.
     "pdo_mysql outcomes that come after the call": MyCase("""
         $pdo = """ + PDO_MY + """, options: [PDO::ATTR_ERRMODE => PDO::ERRMODE_SILENT]);
@@ -481,7 +540,9 @@ int(1146)
         $pdo->setAttribute(PDO::ATTR_EMULATE_PREPARES, false);
         $native = $pdo->prepare('SELECT 4 AS "d\\", ?');
         $native->execute(['val']);
-        var_dump($emulated->fetchAll(PDO::FETCH_NUM), $native->fetchAll(PDO::FETCH_NUM));
+        $named = $pdo->prepare('SELECT 5 AS "e\\", :v');
+        $named->execute(['v' => 'val']);
+        var_dump($emulated->fetchAll(PDO::FETCH_NUM), $native->fetchAll(PDO::FETCH_NUM), $named->fetchAll(PDO::FETCH_NUM));
         """, r"""
         1/- OTHER 0: SET sql_mode = 'ANSI_QUOTES'
         1/- SELECT -: SELECT 1 AS "a\", 'val'
@@ -489,6 +550,7 @@ int(1146)
         2/- OTHER 0: SET sql_mode = 'ANSI_QUOTES'
         2/- SELECT 1: SELECT 3 AS "c\", 'val'
         2/- SELECT 1: SELECT 4 AS "d\", 'val'
+        2/- SELECT 1: SELECT 5 AS "e\", 'val'
         """),
 
     # Closed and then let go of, or let go of after it ran a statement, a connection stays in the report; one

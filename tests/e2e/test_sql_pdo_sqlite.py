@@ -377,6 +377,11 @@ SERVER_CASES = {
         var_dump($db->exec('END'));
         $db->exec('BEGIN');
         attempt(fn () => $db->exec('SELECT 1 / 0'));
+        var_dump($db->exec('COMMIT AND CHAIN'), $db->inTransaction());
+        $db->exec('INSERT INTO t VALUES (3)');
+        $db->exec('ROLLBACK');
+        $db->exec('BEGIN');
+        attempt(fn () => $db->exec('SELECT 1 / 0'));
         var_dump($db->prepare('COMMIT')->execute());
         $db->beginTransaction();
         attempt(fn () => $db->lastInsertId('missing'));
@@ -396,14 +401,20 @@ SERVER_CASES = {
         1/2 OTHER -: END !! Rolled back: the transaction had failed
         1/3 BEGIN 0: BEGIN
         1/3 SELECT -: SELECT 1 / 0 !! SQLSTATE[22012] [7] ERROR:  division by zero
-        1/3 COMMIT -: COMMIT !! Rolled back: the transaction had failed
-        1/4 BEGIN -:
-        1/4 COMMIT -:  !! Rolled back: the transaction had failed
-        1/5 BEGIN -:
-        1/5 INSERT 1: INSERT INTO t VALUES (2)
-        1/5 COMMIT -:
+        1/3 COMMIT -: COMMIT AND CHAIN !! Rolled back: the transaction had failed
+        1/4 INSERT 1: INSERT INTO t VALUES (3)
+        1/4 ROLLBACK 0: ROLLBACK
+        1/5 BEGIN 0: BEGIN
+        1/5 SELECT -: SELECT 1 / 0 !! SQLSTATE[22012] [7] ERROR:  division by zero
+        1/5 COMMIT -: COMMIT !! Rolled back: the transaction had failed
+        1/6 BEGIN -:
+        1/6 COMMIT -:  !! Rolled back: the transaction had failed
+        1/7 BEGIN -:
+        1/7 INSERT 1: INSERT INTO t VALUES (2)
+        1/7 COMMIT -:
         1/- SELECT 1: SELECT a FROM t
-        """, [("LOG", "statement: COMMIT"), ("LOG", "statement: END"), ("LOG", "execute pdo_stmt_00000001: COMMIT"),
+        """, [("LOG", "statement: COMMIT"), ("LOG", "statement: END"), ("LOG", "statement: COMMIT AND CHAIN"),
+              ("LOG", "statement: INSERT INTO t VALUES (3)"), ("LOG", "statement: ROLLBACK"), ("LOG", "execute pdo_stmt_00000001: COMMIT"),
               ("STATEMENT", "SELECT CURRVAL($1)"), ("LOG", "statement: COMMIT"), ("LOG", "statement: COMMIT")]),
 
     "Pdo\\Pgsql copies": Case(r"""

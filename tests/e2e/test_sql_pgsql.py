@@ -8,7 +8,7 @@ import pytest
 from harness import SANITIZED, plain
 from harness.databases import PostgreSQL
 from harness.rules import monitoring, rule
-from sql_lab import assert_statements, lab, queries, statement_line  # noqa: F401 (lab)
+from sql_lab import check_report, lab, queries, statement_line  # noqa: F401 (lab)
 
 
 @dataclasses.dataclass
@@ -212,7 +212,35 @@ CASES = {
             "BEGIN", "ABORT", "INSERT INTO t VALUES (3)", "INSERT INTO t VALUES (4); SELECT 1", "SELECT a FROM t",
         ], {1: 1, 2: 0, 3: 2}, '0["1","2","3","4","5"]'),
 
-    # The server answers the COMMIT of a failed transaction with ROLLBACK, and commits nothing.
+    # AND CHAIN ends a transaction and opens the next one at once, which stays open after the text, as it is
+    # no transaction of the text's own.
+    "sent texts that chain": Case("""
+        $db = pg();
+        function send($db, $sql) { pg_send_query($db, $sql); while (pg_get_result($db)); }
+        pg_query($db, 'CREATE TEMPORARY TABLE t (a INT)');
+        foreach (['BEGIN', 'INSERT INTO t VALUES (1); COMMIT AND CHAIN; INSERT INTO t VALUES (2)', 'INSERT INTO t VALUES (3)',
+                  'ROLLBACK AND CHAIN', 'INSERT INTO t VALUES (4)', 'ROLLBACK', 'INSERT INTO t VALUES (5)'] as $sql) send($db, $sql);
+        echo pg_transaction_status($db), json_encode(pg_fetch_all_columns(pg_query($db, 'SELECT a FROM t')));
+        """, """
+        1/- CREATE 0: CREATE TEMPORARY TABLE t (a INT)
+        1/1 BEGIN 0: BEGIN ~
+        1/1 INSERT 1: INSERT INTO t VALUES (1) ~
+        1/1 COMMIT 0: COMMIT AND CHAIN ~
+        1/2 INSERT 1: INSERT INTO t VALUES (2) ~
+        1/2 INSERT 1: INSERT INTO t VALUES (3) ~
+        1/2 ROLLBACK 0: ROLLBACK AND CHAIN ~
+        1/3 INSERT 1: INSERT INTO t VALUES (4) ~
+        1/3 ROLLBACK 0: ROLLBACK ~
+        1/- INSERT 1: INSERT INTO t VALUES (5) ~
+        1/- SELECT 2: SELECT a FROM t
+        """, [
+            "CREATE TEMPORARY TABLE t (a INT)", "BEGIN",
+            "INSERT INTO t VALUES (1); COMMIT AND CHAIN; INSERT INTO t VALUES (2)", "INSERT INTO t VALUES (3)",
+            "ROLLBACK AND CHAIN", "INSERT INTO t VALUES (4)", "ROLLBACK", "INSERT INTO t VALUES (5)", "SELECT a FROM t",
+        ], {1: 1, 2: 2, 3: 1}, '0["1","5"]'),
+
+    # The server answers the COMMIT of a failed transaction with ROLLBACK, and commits nothing; with AND CHAIN it
+    # opens the next one at once.
     "a commit that rolls back": Case("""
         $db = pg();
         pg_query($db, 'CREATE TEMPORARY TABLE t (a INT)');
@@ -223,6 +251,18 @@ CASES = {
         pg_query($db, 'BEGIN');
         @pg_query($db, 'SELECT 1 / 0');
         echo pg_result_status(pg_query($db, 'END'), PGSQL_STATUS_STRING);
+        pg_query($db, 'BEGIN');
+        @pg_query($db, 'SELECT 1 / 0');
+        echo pg_result_status(pg_query($db, 'COMMIT AND CHAIN'), PGSQL_STATUS_STRING), pg_transaction_status($db);
+        pg_query($db, 'INSERT INTO t VALUES (3)');
+        pg_query($db, 'ROLLBACK');
+        pg_query($db, 'BEGIN');
+        @pg_query($db, 'SELECT 1 / 0');
+        pg_send_query($db, 'COMMIT AND CHAIN');
+        echo pg_result_status(pg_get_result($db), PGSQL_STATUS_STRING);
+        pg_get_result($db);
+        pg_query($db, 'INSERT INTO t VALUES (4)');
+        pg_query($db, 'ROLLBACK');
         pg_query($db, 'BEGIN');
         pg_query($db, 'INSERT INTO t VALUES (2)');
         echo pg_result_status(pg_query($db, 'COMMIT'), PGSQL_STATUS_STRING);
@@ -237,8 +277,18 @@ CASES = {
         1/2 SELECT -: SELECT 1 / 0 !! ERROR:  division by zero
         1/2 OTHER -: END !! Rolled back: the transaction had failed
         1/3 BEGIN 0: BEGIN
-        1/3 INSERT 1: INSERT INTO t VALUES (2)
-        1/3 COMMIT 0: COMMIT
+        1/3 SELECT -: SELECT 1 / 0 !! ERROR:  division by zero
+        1/3 COMMIT -: COMMIT AND CHAIN !! Rolled back: the transaction had failed
+        1/4 INSERT 1: INSERT INTO t VALUES (3)
+        1/4 ROLLBACK 0: ROLLBACK
+        1/5 BEGIN 0: BEGIN
+        1/5 SELECT -: SELECT 1 / 0 !! ERROR:  division by zero
+        1/5 COMMIT -: COMMIT AND CHAIN !! Rolled back: the transaction had failed ~
+        1/6 INSERT 1: INSERT INTO t VALUES (4)
+        1/6 ROLLBACK 0: ROLLBACK
+        1/7 BEGIN 0: BEGIN
+        1/7 INSERT 1: INSERT INTO t VALUES (2)
+        1/7 COMMIT 0: COMMIT
         1/- SELECT 1: SELECT a FROM t
         """, [
             "CREATE TEMPORARY TABLE t (a INT)",
@@ -252,10 +302,22 @@ CASES = {
             "!! division by zero",
             "END",
             "BEGIN",
+            "SELECT 1 / 0",
+            "!! division by zero",
+            "COMMIT AND CHAIN",
+            "INSERT INTO t VALUES (3)",
+            "ROLLBACK",
+            "BEGIN",
+            "SELECT 1 / 0",
+            "!! division by zero",
+            "COMMIT AND CHAIN",
+            "INSERT INTO t VALUES (4)",
+            "ROLLBACK",
+            "BEGIN",
             "INSERT INTO t VALUES (2)",
             "COMMIT",
             "SELECT a FROM t",
-        ], {1: 1, 2: 0, 3: 1}, 'ROLLBACKROLLBACKCOMMIT["2"]'),
+        ], {1: 1, 2: 0, 3: 0, 4: 1, 5: 0, 6: 1, 7: 1}, 'ROLLBACKROLLBACKROLLBACK2ROLLBACKCOMMIT["2"]'),
 
     # When the page moves on before it has fetched every result, the server has undone the text or not: what was
     # fetched is no longer known either, also at the end of the request.
@@ -421,9 +483,7 @@ def server_statements(page):
 def test_pgsql(lab, name):
     case = CASES[name]
     page = lab.run(case.code)
-    report = page.report.one("sql_queries")
-    assert_statements(report, case.statements)
-    assert {entry["id"]: entry["affected_rows"] for entry in report["transactions"]} == case.transactions
+    report = check_report(page, case)
     assert server_statements(page) == case.server
     assert case.output in page.text
     assert case.connections in (None, [entry["id"] for entry in report["connections"]])
@@ -435,6 +495,10 @@ SERVERS = {
     "PostgreSQL": """
         $db = pg();
         function run($sql) { global $db, $open; @pg_query($db, $sql); $open[] = pg_transaction_status($db) != PGSQL_TRANSACTION_IDLE; }
+        """,
+    "PDO PostgreSQL": """
+        $db = new PDO('pgsql:host=' . PG_HOST . ' dbname=postgres', 'app', options: [PDO::ATTR_ERRMODE => PDO::ERRMODE_SILENT]);
+        function run($sql) { global $db, $open; $db->exec($sql); $open[] = $db->inTransaction(); }
         """,
     "MariaDB": """
         $db = new PDO('mysql:unix_socket=' . SOCKET . ';dbname=shop', 'app', options: [PDO::ATTR_ERRMODE => PDO::ERRMODE_SILENT]);
@@ -486,6 +550,8 @@ OWN_WORDS = {
         ("BEGIN", "BEGIN"),
         ("INSERT INTO t VALUES (10); COMMIT; BEGIN", "INSERT", "chain"),
         ("INSERT INTO t VALUES (11)", "INSERT"),
+        ("INSERT INTO t VALUES (12); COMMIT AND CHAIN; INSERT INTO t VALUES (13)", "INSERT", "chain"),
+        ("INSERT INTO t VALUES (14)", "INSERT"),
         ("ROLLBACK", "ROLLBACK"),
     ],
     "MariaDB": [
@@ -503,6 +569,10 @@ OWN_WORDS = {
         ("INSERT INTO t VALUES (8)", "INSERT"),
         ("XA END 'x'", "OTHER"),
         ("XA ROLLBACK 'x'", "OTHER"),
+        ("XA START 'y'", "OTHER"),
+        ("INSERT INTO t VALUES (8)", "INSERT"),
+        ("XA END 'y'", "OTHER"),
+        ("XA COMMIT 'y' ONE PHASE", "OTHER"),
         ("SET autocommit = 0", "OTHER"),
         ("INSERT INTO t VALUES (9)", "INSERT"),
         ("DROP TABLE u", "DROP", "implicit"),
@@ -512,6 +582,8 @@ OWN_WORDS = {
         ("BEGIN", "BEGIN"),
         ("INSERT INTO t VALUES (12); COMMIT; BEGIN", "INSERT", "chain"),
         ("INSERT INTO t VALUES (13)", "INSERT"),
+        ("INSERT INTO t VALUES (14); COMMIT AND CHAIN; INSERT INTO t VALUES (15)", "INSERT", "chain"),
+        ("INSERT INTO t VALUES (16)", "INSERT"),
         ("ROLLBACK", "ROLLBACK"),
     ],
     "SQLite": [
@@ -530,6 +602,9 @@ OWN_WORDS = {
         ("ROLLBACK", "ROLLBACK"),
     ],
 }
+
+
+OWN_WORDS["PDO PostgreSQL"] = OWN_WORDS["PostgreSQL"]
 
 
 def transactions_of(open_after, marks):

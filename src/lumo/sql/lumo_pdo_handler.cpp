@@ -188,8 +188,9 @@ bool any_large_object(const pdo_stmt_t& statement) {
 }
 
 // A native execution runs only with a value for each placeholder that the server found, which is one each
-// when they are bound by position.
+// when they are bound by position. Named ones PDO turned into question marks, each noted in its map.
 std::optional<size_t> placeholders_of(const pdo_stmt_t& statement) {
+  if (statement.bound_param_map) return zend_hash_num_elements(statement.bound_param_map);
   if (!statement.bound_params ||
       any_param(statement, [](const pdo_bound_param_data& param) { return param.name != nullptr; })) {
     return std::nullopt;

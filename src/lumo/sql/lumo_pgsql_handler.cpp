@@ -75,7 +75,8 @@ struct PgsqlConnection : Connection {
   // Of a text that was sent: what a failure of a statement after it would undo. Null when the report is full.
   void note_answered(Statement* done) {
     const TransactionWord word = done ? scanner.transaction_word_of(done->text) : TransactionWord::NONE;
-    if (word == TransactionWord::ENDS || word == TransactionWord::END) return answered_pieces.clear();
+    if (word == TransactionWord::ENDS || word == TransactionWord::END || word == TransactionWord::CHAINS)
+      return answered_pieces.clear();
     if (done) answered_pieces.push_back(done);
   }
 

@@ -151,7 +151,7 @@ bool ends_and_begins(const Scanner& scanner, std::string_view text) {
   std::string_view piece;
   for (size_t position = 0; !(piece = scanner.get_next_statement(text, position)).empty();) {
     const TransactionWord word = scanner.transaction_word_of(piece);
-    if (word == TransactionWord::BEGINS && ended) return true;
+    if ((word == TransactionWord::BEGINS && ended) || word == TransactionWord::CHAINS) return true;
     ended = ended || word == TransactionWord::ENDS || word == TransactionWord::END;
   }
   return false;
@@ -191,12 +191,15 @@ void Handler::place_in_transaction(Connection& connection, Statement& statement)
                                     ? connection.scanner.transaction_word_of(statement.text)
                                     : TransactionWord::NONE;
   const bool worded = first != TransactionWord::NONE;
+  // A COMMIT that the server answered with ROLLBACK ended its transaction all the same, and AND CHAIN opened
+  // the next one.
+  const bool ended = statement.succeeded() || statement.error == kRolledBack;
   const TransactionState state = connection.transaction_state();
   if (state == UNKNOWN) {
     // The driver may have placed it itself, as oci8's does.
     if (!statement.transaction) statement.transaction = open;
     // pgsql's connection is busy until the last result of a sent text is read past; END is still a COMMIT.
-    if (statement.succeeded() && (worded || statement.text.find(';') != std::string::npos))
+    if (ended && (worded || statement.text.find(';') != std::string::npos))
       follow_words(connection, statement, connection.driver == DriverType::PGSQL);
     return;
   }
@@ -208,7 +211,7 @@ void Handler::place_in_transaction(Connection& connection, Statement& statement)
       !(after && statement.succeeded() && ends_and_begins(connection.scanner, statement.text)))
     return;
   const std::shared_ptr<Transaction> before = open;
-  const size_t pieces = statement.succeeded() ? follow_words(connection, statement, true) : 0;
+  const size_t pieces = ended ? follow_words(connection, statement, true) : 0;
   if (after && !open) {
     // The server opened one by itself: with autocommit off, after AND CHAIN, in a text of several.
     open = queries.add_transaction();
@@ -217,7 +220,7 @@ void Handler::place_in_transaction(Connection& connection, Statement& statement)
   } else if (!after && open) {
     // The server committed what was open before it ran a statement that it commits by itself.
     const bool ends = first == TransactionWord::ENDS || first == TransactionWord::END ||
-                      word_of(statement.type) == TransactionWord::ENDS;
+                      first == TransactionWord::CHAINS || word_of(statement.type) == TransactionWord::ENDS;
     if (open == before && pieces <= 1 && !ends) statement.transaction = nullptr;
     open = nullptr;
   }
@@ -238,9 +241,10 @@ size_t Handler::follow_words(Connection& connection, Statement& statement, bool 
       }
       open = queries.add_transaction();
       if (pieces == 1 || !statement.transaction) statement.transaction = open;
-    } else if (word == TransactionWord::ENDS) {
+    } else if (word == TransactionWord::ENDS || word == TransactionWord::CHAINS) {
       if (!statement.transaction) statement.transaction = open;
-      open = nullptr;
+      // What a chain opens stays open after a text of several, as the text's own transaction would not.
+      open = word == TransactionWord::CHAINS ? queries.add_transaction() : nullptr;
     }
   };
   if (statement.text.empty()) {

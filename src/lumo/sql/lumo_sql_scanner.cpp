@@ -258,9 +258,12 @@ TransactionWord get_transaction_word(std::string_view sql, bool nested_comments)
   if (take_word(sql, "START", nested_comments)) {
     return xa || take_word(sql, "TRANSACTION", nested_comments) ? BEGINS : NONE;
   }
-  if (take_word(sql, "COMMIT", nested_comments) || take_word(sql, "ABORT", nested_comments)) return ENDS;
   if (is_rollback_to_savepoint(sql, nested_comments)) return NONE;
-  if (take_word(sql, "ROLLBACK", nested_comments)) return ENDS;
+  if (take_any(sql, {"COMMIT", "ROLLBACK", "ABORT"}, nested_comments)) {
+    if (!take_word(sql, "WORK", nested_comments)) take_word(sql, "TRANSACTION", nested_comments);
+    return !xa && take_word(sql, "AND", nested_comments) && take_word(sql, "CHAIN", nested_comments) ? CHAINS
+                                                                                                     : ENDS;
+  }
   if (!xa && take_word(sql, "END", nested_comments)) {
     return sql.empty() || sql.starts_with(';') || take_any(sql, {"WORK", "TRANSACTION"}, nested_comments)
                ? END

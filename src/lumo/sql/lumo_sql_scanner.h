@@ -39,8 +39,9 @@ StatementType get_statement_type(std::string_view sql, bool nested_comments = fa
 // What one statement says it does to the transaction. BEGINS: BEGIN on its own or with the words of a
 // transaction after it (not a block's BEGIN), START TRANSACTION, XA START. ENDS: COMMIT, ROLLBACK but to a
 // savepoint, ABORT, XA COMMIT and XA ROLLBACK. END: END [WORK | TRANSACTION], which ends a transaction where
-// the database has that word for COMMIT, and a block where it does not.
-enum class TransactionWord : uint8_t { NONE, BEGINS, ENDS, END };
+// the database has that word for COMMIT, and a block where it does not. CHAINS: COMMIT, ROLLBACK or ABORT
+// [WORK | TRANSACTION] AND CHAIN, which ends the transaction and begins the next one at once.
+enum class TransactionWord : uint8_t { NONE, BEGINS, ENDS, END, CHAINS };
 TransactionWord get_transaction_word(std::string_view sql, bool nested_comments = false);
 
 struct Placeholder {
