@@ -11,7 +11,6 @@
 #include "codetrace/code_trace_additional_data.h"
 #include "codetrace/code_trace_clock.h"
 #include "codetrace/membuf.h"
-#include "ycommon/yutils.h"
 
 namespace CT {
 
@@ -77,11 +76,11 @@ class Checkpoint : public MemBuf::Transaction {
   uint32_t header_;
 };
 
-// `limit` is at least 1. A length beyond what the field holds is given as the most it does. A length that the
-// engine got wrong can run past the end of its memory, where the bytes are cut off as well.
-[[gnu::always_inline]] inline void store_str_cut(MemBuf::Transaction& out, std::string_view text,
-                                                 int32_t limit) {
-  const size_t kept = YUtils::readable_size(text.data(), std::min<size_t>(text.size(), limit));
+// A length beyond what the field holds is given as the most it does. Of the bytes within `limit`, only the
+// first `readable` are kept: a length that the engine got wrong can run past the end of its memory.
+[[gnu::always_inline]] inline void store_str_cut(MemBuf::Transaction& out, std::string_view text, int32_t limit,
+                                                 size_t readable = SIZE_MAX) {
+  const size_t kept = std::min({text.size(), static_cast<size_t>(limit), readable});
   if (kept == text.size()) {
     out.store(static_cast<int32_t>(text.size()));
   } else {

@@ -139,7 +139,7 @@ void Recorder::onSapiHeader(sapi_header_op_enum operation, std::string_view line
   trace_.write(Type::SapiHeader, [&](Checkpoint& record) {
     store_time(record);
     record.store(static_cast<uint8_t>(operation));
-    if (operation <= SAPI_HEADER_DELETE) store_str_cut(record, line, kMaxStringLength());
+    if (operation <= SAPI_HEADER_DELETE) store_engine_text(record, line);
   });
 }
 
@@ -154,7 +154,7 @@ void Recorder::onSapiSendHeaders(const sapi_headers_struct& headers) {
 void Recorder::onSapiWrite(std::string_view data) {
   write_start_ = trace_.write(Type::SapiWriteStart, [&](Checkpoint& record) {
     store_time(record);
-    store_str_cut(record, data, kMaxStringLength());
+    store_engine_text(record, data);
   });
 }
 

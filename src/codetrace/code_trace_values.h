@@ -6,6 +6,7 @@
 
 #include "codetrace/code_trace_checkpoint.h"
 #include "codetrace/code_trace_symbols.h"
+#include "core/php/engine_memory.h"
 #include "core/php/yval.h"
 #include "core/tessary_settings.h"
 
@@ -24,6 +25,12 @@ struct Limit {
 inline constexpr Limit kMaxStringLength{Tessary::settings.codetracing.max_string_length};
 inline constexpr Limit kMaxArrayDepth{Tessary::settings.codetracing.max_array_depth};
 inline constexpr Limit kMaxArrayElements{Tessary::settings.codetracing.max_array_elements};
+
+// Bytes that the engine hands us, cut to the setting and to what can be read.
+[[gnu::always_inline]] inline void store_engine_text(MemBuf::Transaction& out, std::string_view text) {
+  const int32_t limit = kMaxStringLength();
+  store_str_cut(out, text, limit, Tessary::readable_size(text.substr(0, static_cast<size_t>(limit))));
+}
 
 class ValueWriter {
  public:
@@ -76,7 +83,7 @@ class ValueWriter {
 
   [[gnu::always_inline]] static void store_string(MemBuf::Transaction& out, std::string_view text) {
     out.store(uint8_t{IS_STRING});
-    store_str_cut(out, text, kMaxStringLength());
+    store_engine_text(out, text);
   }
 
   // By value, so that the caller's transaction can stay in registers.
