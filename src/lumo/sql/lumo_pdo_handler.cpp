@@ -18,6 +18,8 @@ using enum StatementType;
 
 enum class Driver : uint8_t { OTHER, MYSQL, PGSQL, SQLITE };
 
+using PgsqlStatus = int (*)(const void*);
+
 struct PdoConnection : Connection {
   TransactionState transaction_state() override;
   // A COMMIT after a statement that left PostgreSQL's transaction failed rolls it back.
@@ -26,6 +28,7 @@ struct PdoConnection : Connection {
   Driver kind = Driver::OTHER;
   // Whether PostgreSQL's transaction had failed after the last statement.
   bool failed = false;
+  PgsqlStatus pgsql_status = nullptr;
 };
 
 struct PdoPrepared : Prepared {
@@ -104,22 +107,15 @@ const pdo_dbh_t* pdo_connection_of(const zval* object) {
   return inner && inner->driver ? inner : nullptr;
 }
 
-// libpq's transaction status of the connection that the driver keeps first in its data, through the library
-// that the driver uses. Looked up again only when the driver is another.
-std::optional<int> pgsql_status(const pdo_dbh_t& dbh) {
-  using Status = int (*)(const void*);
-  static const zend_module_entry* known_module = nullptr;
-  static Status known_function = nullptr;
+// libpq's transaction status, through the library that the driver uses. Looked up for each connection, as a
+// server that loads its modules again may place the library elsewhere while the records of them reuse their
+// addresses.
+PgsqlStatus pgsql_status_function() {
   const auto* module =
       static_cast<const zend_module_entry*>(zend_hash_str_find_ptr(&module_registry, ZEND_STRL("pdo_pgsql")));
-  if (!module) return std::nullopt;
-  if (module != known_module) {
-    known_function = reinterpret_cast<Status>(
-        dlsym(module->handle ? module->handle : RTLD_DEFAULT, "PQtransactionStatus"));
-    known_module = module;
-  }
-  const void* server = *static_cast<void* const*>(dbh.driver_data);
-  return known_function && server ? std::optional(known_function(server)) : std::nullopt;
+  if (!module) return nullptr;
+  return reinterpret_cast<PgsqlStatus>(
+      dlsym(module->handle ? module->handle : RTLD_DEFAULT, "PQtransactionStatus"));
 }
 
 // Through the driver's own answer, which reads what the driver keeps of the session. SQLite's driver may
@@ -129,8 +125,9 @@ TransactionState PdoConnection::transaction_state() {
   const pdo_dbh_t* dbh = kind == Driver::OTHER ? nullptr : pdo_connection_of(&object);
   if (!dbh || !dbh->driver_data || !dbh->methods) return TransactionState::UNKNOWN;
   if (kind == Driver::PGSQL) {
-    // From libpq's PQTRANS_ values.
-    const int status = pgsql_status(*dbh).value_or(-1);
+    // The driver keeps its connection first in its data. The answer is one of libpq's PQTRANS_ values.
+    const void* server = *static_cast<void* const*>(dbh->driver_data);
+    const int status = pgsql_status && server ? pgsql_status(server) : -1;
     failed = status == 3;
     return status == 0                  ? TransactionState::NONE
            : status >= 1 && status <= 3 ? TransactionState::OPEN
@@ -324,6 +321,7 @@ class PdoHandler final : public Handler {
     connection->scanner = Scanner(driver.flags);
     connection->kind = driver.kind;
     connection->mysql = driver.kind == Driver::MYSQL;
+    if (driver.kind == Driver::PGSQL) connection->pgsql_status = pgsql_status_function();
   }
 
   // What the driver sends for the page, such as lastInsertId()'s query, can fail PostgreSQL's transaction
