@@ -1,6 +1,5 @@
 // PDO, whatever its driver. The values of an execution are read from PDO's own record of the statement once
 // the driver has sent them, as the driver has made them of what the script bound.
-#include <dlfcn.h>
 
 #include <utility>
 
@@ -29,6 +28,7 @@ struct PdoConnection : Connection {
   // Whether PostgreSQL's transaction had failed after the last statement.
   bool failed = false;
   PgsqlStatus pgsql_status = nullptr;
+  SqliteAutocommit sqlite_autocommit = nullptr;
 };
 
 struct PdoPrepared : Prepared {
@@ -107,17 +107,6 @@ const pdo_dbh_t* pdo_connection_of(const zval* object) {
   return inner && inner->driver ? inner : nullptr;
 }
 
-// libpq's transaction status, through the library that the driver uses. Looked up for each connection, as a
-// server that loads its modules again may place the library elsewhere while the records of them reuse their
-// addresses.
-PgsqlStatus pgsql_status_function() {
-  const auto* module =
-      static_cast<const zend_module_entry*>(zend_hash_str_find_ptr(&module_registry, ZEND_STRL("pdo_pgsql")));
-  if (!module) return nullptr;
-  return reinterpret_cast<PgsqlStatus>(
-      dlsym(module->handle ? module->handle : RTLD_DEFAULT, "PQtransactionStatus"));
-}
-
 // Through the driver's own answer, which reads what the driver keeps of the session. SQLite's driver may
 // leave that to PDO's record of its calls, and its handle of the database is then asked; PostgreSQL's also
 // tells a transaction that has failed, and a connection that is lost.
@@ -138,7 +127,7 @@ TransactionState PdoConnection::transaction_state() {
                                                                      : TransactionState::NONE;
   }
   if (kind != Driver::SQLITE) return TransactionState::UNKNOWN;
-  return sqlite_transaction_state(*static_cast<void* const*>(dbh->driver_data), "pdo_sqlite");
+  return sqlite_transaction_state(sqlite_autocommit, *static_cast<void* const*>(dbh->driver_data));
 }
 
 void PdoConnection::settle_commit(Statement& made) const {
@@ -321,7 +310,12 @@ class PdoHandler final : public Handler {
     connection->scanner = Scanner(driver.flags);
     connection->kind = driver.kind;
     connection->mysql = driver.kind == Driver::MYSQL;
-    if (driver.kind == Driver::PGSQL) connection->pgsql_status = pgsql_status_function();
+    // libpq's and SQLite's, of the libraries that the drivers use.
+    if (driver.kind == Driver::PGSQL) {
+      connection->pgsql_status = reinterpret_cast<PgsqlStatus>(module_symbol("pdo_pgsql", "PQtransactionStatus"));
+    } else if (driver.kind == Driver::SQLITE) {
+      connection->sqlite_autocommit = sqlite_autocommit_of("pdo_sqlite");
+    }
   }
 
   // What the driver sends for the page, such as lastInsertId()'s query, can fail PostgreSQL's transaction

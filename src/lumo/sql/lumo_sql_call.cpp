@@ -1,5 +1,7 @@
 #include "lumo/sql/lumo_sql_call.h"
 
+#include <dlfcn.h>
+
 #include "core/php/tessary_guard.h"
 #include "ycommon/ylogger.h"
 
@@ -135,6 +137,13 @@ YVal read_property(zval* object, std::string_view name) {
                                computed.get());
   });
   return YVal(value);
+}
+
+void* module_symbol(std::string_view module, const char* symbol) {
+  const auto* entry =
+      static_cast<const zend_module_entry*>(zend_hash_str_find_ptr(&module_registry, module.data(), module.size()));
+  if (!entry) return nullptr;
+  return dlsym(entry->handle ? entry->handle : RTLD_DEFAULT, symbol);
 }
 
 std::string sqlstate_text(zend_array* error) {

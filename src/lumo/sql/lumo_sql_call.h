@@ -75,6 +75,12 @@ YVal call_function(std::string_view name, std::span<zval> arguments);
 YVal call_method(zval* object, std::string_view name, std::string_view label, zval* argument = nullptr);
 YVal read_property(zval* object, std::string_view name);
 
+// A function of the library that the PHP extension `module` was linked with: a shared extension's handle
+// finds it among its own libraries, a built-in one among the process's. Null when there is none. Looked up for
+// each use or connection, never kept for the process: a server that loads its modules again may place the
+// library elsewhere while the records of the modules come back at the same addresses.
+void* module_symbol(std::string_view module, const char* symbol);
+
 // From an array of the state, the code and the message.
 std::string sqlstate_text(zend_array* error);
 

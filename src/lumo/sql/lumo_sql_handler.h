@@ -193,8 +193,16 @@ class Handler {
 // PostgreSQL answers the COMMIT of a transaction that has failed with ROLLBACK, and commits nothing.
 inline constexpr std::string_view kRolledBack = "Rolled back: the transaction had failed";
 
-// Of an SQLite database handle, through the SQLite library of the PHP extension `module_name`.
-TransactionState sqlite_transaction_state(void* database, std::string_view module_name);
+// SQLite's sqlite3_get_autocommit() of the library that the PHP extension `module` uses, for each connection.
+using SqliteAutocommit = int (*)(void*);
+inline SqliteAutocommit sqlite_autocommit_of(std::string_view module) {
+  return reinterpret_cast<SqliteAutocommit>(module_symbol(module, "sqlite3_get_autocommit"));
+}
+// Of an SQLite database handle, through that function.
+inline TransactionState sqlite_transaction_state(SqliteAutocommit autocommit, void* database) {
+  if (!autocommit || !database) return TransactionState::UNKNOWN;
+  return autocommit(database) ? TransactionState::NONE : TransactionState::OPEN;
+}
 
 std::unique_ptr<Handler> make_pdo_handler(Queries& queries);
 std::unique_ptr<Handler> make_mysqli_handler(Queries& queries);

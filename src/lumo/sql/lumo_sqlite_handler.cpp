@@ -1,5 +1,4 @@
 // The sqlite3 extension. The rows of a result are counted as the script fetches them.
-#include <dlfcn.h>
 
 #include <utility>
 
@@ -58,11 +57,8 @@ struct SqliteLibrary {
 };
 
 SqliteLibrary find_sqlite_library() {
-  const auto* module =
-      static_cast<const zend_module_entry*>(zend_hash_str_find_ptr(&module_registry, ZEND_STRL("sqlite3")));
-  void* handle = module && module->handle ? module->handle : RTLD_DEFAULT;
-  return {reinterpret_cast<char* (*)(void*)>(dlsym(handle, "sqlite3_expanded_sql")),
-          reinterpret_cast<void (*)(void*)>(dlsym(handle, "sqlite3_free"))};
+  return {reinterpret_cast<char* (*)(void*)>(module_symbol("sqlite3", "sqlite3_expanded_sql")),
+          reinterpret_cast<void (*)(void*)>(module_symbol("sqlite3", "sqlite3_free"))};
 }
 
 // SQLite's own text of a prepared statement with the values that it holds. The extension keeps SQLite's
@@ -96,8 +92,10 @@ struct SqliteConnection : Connection {
     if (offset < static_cast<int>(sizeof(DatabaseHead))) return TransactionState::UNKNOWN;
     const auto* head =
         reinterpret_cast<const DatabaseHead*>(reinterpret_cast<const char*>(database) - offset);
-    return head->initialised ? sqlite_transaction_state(head->handle, "sqlite3") : TransactionState::UNKNOWN;
+    return head->initialised ? sqlite_transaction_state(autocommit, head->handle) : TransactionState::UNKNOWN;
   }
+
+  const SqliteAutocommit autocommit = sqlite_autocommit_of("sqlite3");
 };
 
 // A query whose result the script does not use gives false even when it went well.
@@ -261,28 +259,6 @@ class SqliteHandler final : public Handler {
 };
 
 }  // namespace
-
-// Looked up again only when the extension is another, as it is after a server loads its modules again. Each
-// of the two extensions has its own.
-TransactionState sqlite_transaction_state(void* database, std::string_view module_name) {
-  using Autocommit = int (*)(void*);
-  struct Known {
-    const zend_module_entry* module = nullptr;
-    Autocommit function = nullptr;
-  };
-  static Known known[2];
-  const auto* module = static_cast<const zend_module_entry*>(
-      zend_hash_str_find_ptr(&module_registry, module_name.data(), module_name.size()));
-  if (!module || !database) return TransactionState::UNKNOWN;
-  Known& slot = known[module_name.starts_with("pdo") ? 1 : 0];
-  if (module != slot.module) {
-    slot.function = reinterpret_cast<Autocommit>(
-        dlsym(module->handle ? module->handle : RTLD_DEFAULT, "sqlite3_get_autocommit"));
-    slot.module = module;
-  }
-  if (!slot.function) return TransactionState::UNKNOWN;
-  return slot.function(database) ? TransactionState::NONE : TransactionState::OPEN;
-}
 
 std::unique_ptr<Handler> make_sqlite_handler(Queries& queries) {
   return std::make_unique<SqliteHandler>(queries);
