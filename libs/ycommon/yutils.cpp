@@ -63,6 +63,16 @@ size_t readable_size(const char* data, size_t size) {
   return size;
 }
 
+bool end_readable(const char* data, size_t size) {
+  const auto start = reinterpret_cast<uintptr_t>(data);
+  if (size == 0) return true;
+  if (size - 1 > UINTPTR_MAX - start) return false;
+  char sink;
+  iovec into{&sink, 1};
+  iovec probe{reinterpret_cast<void*>(start + size - 1), 1};
+  return ::process_vm_readv(::getpid(), &into, 1, &probe, 1, 0) == 1 || errno != EFAULT;
+}
+
 int64_t to_long(std::string_view text, bool* ok) {
   text.remove_prefix(std::min(text.find_first_not_of(kWhitespace), text.size()));
   const bool negative = text.starts_with('-');

@@ -24,6 +24,10 @@ std::string base64Encode(std::string_view data);
 // first byte is taken as readable, as is every range where the system lets no process read its own memory.
 size_t readable_size(const char* data, size_t size);
 
+// Whether the last of the `size` bytes at `data` can be read, with one probe whatever the size: a range whose
+// end lies past the address space, or in memory that is not mapped, cannot have been read whole.
+bool end_readable(const char* data, size_t size);
+
 // The decimal integer that `text` starts with, after white space, clamped to the 64-bit range. `ok` tells
 // whether the digits reached the end of the text without overflow.
 int64_t to_long(std::string_view text, bool* ok = nullptr);

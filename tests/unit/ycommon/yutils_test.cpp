@@ -61,6 +61,18 @@ TEST(Utils, ReadableSizeStopsAtTheFirstPageThatCannotBeRead) {
   for (const auto& c : cases) {
     EXPECT_EQ(YUtils::readable_size(pages + c.offset, c.size), c.readable) << c.offset << " " << c.size;
   }
+  const struct {
+    size_t offset;
+    size_t size;
+    bool readable;
+  } ends[] = {
+      {100, 0, true},           {100, 2 * page - 100, true}, {100, 2 * page - 99, false},
+      {0, 4 * page, false},     {0, size_t{1} << 60, false}, {0, SIZE_MAX, false},
+      {2 * page + 1, 1, false},
+  };
+  for (const auto& c : ends) {
+    EXPECT_EQ(YUtils::end_readable(pages + c.offset, c.size), c.readable) << c.offset << " " << c.size;
+  }
   ::munmap(pages, 3 * page);
 }
 
