@@ -552,6 +552,8 @@ OWN_WORDS = {
         ("INSERT INTO t VALUES (11)", "INSERT"),
         ("INSERT INTO t VALUES (12); COMMIT AND CHAIN; INSERT INTO t VALUES (13)", "INSERT", "chain"),
         ("INSERT INTO t VALUES (14)", "INSERT"),
+        ("END AND CHAIN", "OTHER", "chain"),
+        ("INSERT INTO t VALUES (15)", "INSERT"),
         ("ROLLBACK", "ROLLBACK"),
     ],
     "MariaDB": [

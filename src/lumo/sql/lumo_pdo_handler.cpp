@@ -131,7 +131,7 @@ TransactionState PdoConnection::transaction_state() {
 }
 
 void PdoConnection::settle_commit(Statement& made) const {
-  const bool commits = made.type == COMMIT || scanner.transaction_word_of(made.text) == TransactionWord::END;
+  const bool commits = made.type == COMMIT || is_end(scanner.transaction_word_of(made.text));
   if (kind != Driver::PGSQL || !failed || !made.succeeded() || !commits) return;
   made.status = QueryStatus::ERROR;
   made.error = kRolledBack;

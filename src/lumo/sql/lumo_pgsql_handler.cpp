@@ -75,7 +75,7 @@ struct PgsqlConnection : Connection {
   // Of a text that was sent: what a failure of a statement after it would undo. Null when the report is full.
   void note_answered(Statement* done) {
     const TransactionWord word = done ? scanner.transaction_word_of(done->text) : TransactionWord::NONE;
-    if (word == TransactionWord::ENDS || word == TransactionWord::END || word == TransactionWord::CHAINS)
+    if (word != TransactionWord::NONE && word != TransactionWord::BEGINS)
       return answered_pieces.clear();
     if (done) answered_pieces.push_back(done);
   }
@@ -98,7 +98,7 @@ struct PgsqlConnection : Connection {
 // A COMMIT or END that the server answered with ROLLBACK failed.
 void settle_commit(Statement& made, const Connection& connection, zval* result) {
   if (!made.succeeded() || !is_of(result, MAY_BE_OBJECT) ||
-      (made.type != COMMIT && connection.scanner.transaction_word_of(made.text) != TransactionWord::END))
+      (made.type != COMMIT && !is_end(connection.scanner.transaction_word_of(made.text))))
     return;
   zval arguments[2];
   ZVAL_COPY_VALUE(&arguments[0], result);

@@ -151,7 +151,9 @@ bool ends_and_begins(const Scanner& scanner, std::string_view text) {
   std::string_view piece;
   for (size_t position = 0; !(piece = scanner.get_next_statement(text, position)).empty();) {
     const TransactionWord word = scanner.transaction_word_of(piece);
-    if ((word == TransactionWord::BEGINS && ended) || word == TransactionWord::CHAINS) return true;
+    if ((word == TransactionWord::BEGINS && ended) || word == TransactionWord::CHAINS ||
+        word == TransactionWord::END_CHAINS)
+      return true;
     ended = ended || word == TransactionWord::ENDS || word == TransactionWord::END;
   }
   return false;
@@ -220,7 +222,8 @@ void Handler::place_in_transaction(Connection& connection, Statement& statement)
   } else if (!after && open) {
     // The server committed what was open before it ran a statement that it commits by itself.
     const bool ends = first == TransactionWord::ENDS || first == TransactionWord::END ||
-                      first == TransactionWord::CHAINS || word_of(statement.type) == TransactionWord::ENDS;
+                      first == TransactionWord::CHAINS || first == TransactionWord::END_CHAINS ||
+                      word_of(statement.type) == TransactionWord::ENDS;
     if (open == before && pieces <= 1 && !ends) statement.transaction = nullptr;
     open = nullptr;
   }
@@ -234,6 +237,7 @@ size_t Handler::follow_words(Connection& connection, Statement& statement, bool 
   const auto take = [&](TransactionWord word) {
     ++pieces;
     if (word == TransactionWord::END) word = known ? TransactionWord::ENDS : TransactionWord::NONE;
+    if (word == TransactionWord::END_CHAINS) word = known ? TransactionWord::CHAINS : TransactionWord::NONE;
     if (word == TransactionWord::BEGINS) {
       if (open && !connection.mysql) {
         open->implicit = false;

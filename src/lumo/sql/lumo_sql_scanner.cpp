@@ -265,9 +265,12 @@ TransactionWord get_transaction_word(std::string_view sql, bool nested_comments)
                                                                                                      : ENDS;
   }
   if (!xa && take_word(sql, "END", nested_comments)) {
-    return sql.empty() || sql.starts_with(';') || take_any(sql, {"WORK", "TRANSACTION"}, nested_comments)
-               ? END
-               : NONE;
+    const bool worded = take_any(sql, {"WORK", "TRANSACTION"}, nested_comments);
+    if (take_word(sql, "AND", nested_comments)) {
+      if (take_word(sql, "CHAIN", nested_comments)) return END_CHAINS;
+      return take_word(sql, "NO", nested_comments) && take_word(sql, "CHAIN", nested_comments) ? END : NONE;
+    }
+    return worded || sql.empty() || sql.starts_with(';') ? END : NONE;
   }
   return NONE;
 }

@@ -40,9 +40,15 @@ StatementType get_statement_type(std::string_view sql, bool nested_comments = fa
 // transaction after it (not a block's BEGIN), START TRANSACTION, XA START. ENDS: COMMIT, ROLLBACK but to a
 // savepoint, ABORT, XA COMMIT and XA ROLLBACK. END: END [WORK | TRANSACTION], which ends a transaction where
 // the database has that word for COMMIT, and a block where it does not. CHAINS: COMMIT, ROLLBACK or ABORT
-// [WORK | TRANSACTION] AND CHAIN, which ends the transaction and begins the next one at once.
-enum class TransactionWord : uint8_t { NONE, BEGINS, ENDS, END, CHAINS };
+// [WORK | TRANSACTION] AND CHAIN, which ends the transaction and begins the next one at once. END_CHAINS: END
+// [WORK | TRANSACTION] AND CHAIN, which does so where END is COMMIT.
+enum class TransactionWord : uint8_t { NONE, BEGINS, ENDS, END, CHAINS, END_CHAINS };
 TransactionWord get_transaction_word(std::string_view sql, bool nested_comments = false);
+
+// END, with AND CHAIN or without: a COMMIT where the database has that word for it.
+constexpr bool is_end(TransactionWord word) {
+  return word == TransactionWord::END || word == TransactionWord::END_CHAINS;
+}
 
 struct Placeholder {
   // With its colon or other sign; empty for "?", "?1" and "$1".

@@ -106,6 +106,10 @@ TEST(Scanner, ReadsTransactionWords) {
       {"END TRANSACTION", END},
       {"END; SELECT 1", END},
       {"END TRY", NONE},
+      {"END AND CHAIN", END_CHAINS},
+      {"end work and chain", END_CHAINS},
+      {"END AND NO CHAIN", END},
+      {"END AND", NONE},
       {"SELECT 1", NONE},
   };
   for (const auto& [sql, word] : cases) EXPECT_EQ(get_transaction_word(sql), word) << sql;
