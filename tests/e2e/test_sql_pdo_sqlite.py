@@ -386,6 +386,12 @@ SERVER_CASES = {
         $db->beginTransaction();
         attempt(fn () => $db->lastInsertId('missing'));
         var_dump($db->commit());
+        $db->exec('BEGIN');
+        attempt(fn () => $db->lastInsertId('missing'));
+        var_dump($db->exec('COMMIT'));
+        $db->exec('BEGIN');
+        attempt(fn () => $db->lastInsertId('missing'));
+        var_dump($db->prepare('END')->execute());
         $db->beginTransaction();
         $db->exec('INSERT INTO t VALUES (2)');
         $db->commit();
@@ -409,13 +415,19 @@ SERVER_CASES = {
         1/5 COMMIT -: COMMIT !! Rolled back: the transaction had failed
         1/6 BEGIN -:
         1/6 COMMIT -:  !! Rolled back: the transaction had failed
-        1/7 BEGIN -:
-        1/7 INSERT 1: INSERT INTO t VALUES (2)
-        1/7 COMMIT -:
+        1/7 BEGIN 0: BEGIN
+        1/7 COMMIT -: COMMIT !! Rolled back: the transaction had failed
+        1/8 BEGIN 0: BEGIN
+        1/8 OTHER -: END !! Rolled back: the transaction had failed
+        1/9 BEGIN -:
+        1/9 INSERT 1: INSERT INTO t VALUES (2)
+        1/9 COMMIT -:
         1/- SELECT 1: SELECT a FROM t
         """, [("LOG", "statement: COMMIT"), ("LOG", "statement: END"), ("LOG", "statement: COMMIT AND CHAIN"),
               ("LOG", "statement: INSERT INTO t VALUES (3)"), ("LOG", "statement: ROLLBACK"), ("LOG", "execute pdo_stmt_00000001: COMMIT"),
-              ("STATEMENT", "SELECT CURRVAL($1)"), ("LOG", "statement: COMMIT"), ("LOG", "statement: COMMIT")]),
+              ("STATEMENT", "SELECT CURRVAL($1)"), ("LOG", "statement: COMMIT"), ("STATEMENT", "SELECT CURRVAL($1)"),
+              ("LOG", "statement: COMMIT"), ("STATEMENT", "SELECT CURRVAL($1)"), ("LOG", "execute pdo_stmt_00000002: END"),
+              ("LOG", "statement: COMMIT")]),
 
     "Pdo\\Pgsql copies": Case(r"""
         $db = new Pdo\Pgsql('pgsql:host=' . PG_HOST . ' dbname=postgres', 'app');

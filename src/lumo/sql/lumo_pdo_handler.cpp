@@ -23,6 +23,9 @@ struct PdoConnection : Connection {
   TransactionState transaction_state() override;
   // A COMMIT after a statement that left PostgreSQL's transaction failed rolls it back.
   void settle_commit(Statement& made) const;
+  bool commits(StatementType type, std::string_view text) const {
+    return type == COMMIT || (type == OTHER && is_end(scanner.transaction_word_of(text)));
+  }
 
   Driver kind = Driver::OTHER;
   // Whether PostgreSQL's transaction had failed after the last statement.
@@ -131,8 +134,7 @@ TransactionState PdoConnection::transaction_state() {
 }
 
 void PdoConnection::settle_commit(Statement& made) const {
-  const bool commits = made.type == COMMIT || is_end(scanner.transaction_word_of(made.text));
-  if (kind != Driver::PGSQL || !failed || !made.succeeded() || !commits) return;
+  if (kind != Driver::PGSQL || !failed || !made.succeeded() || !commits(made.type, made.text)) return;
   made.status = QueryStatus::ERROR;
   made.error = kRolledBack;
   made.reset_affected_rows();
@@ -216,7 +218,9 @@ class PdoHandler final : public Handler {
         {"PDO::commit", MAY_BE_BOOL, &H::on_transaction<COMMIT>},
         {"PDO::rollBack", MAY_BE_BOOL, &H::on_transaction<ROLLBACK>},
         {"PDO::prepare", MAY_BE_OBJECT, &H::on_prepare},
+        {"PDO::query", kBefore, &H::on_enter_query},
         {"PDO::query", MAY_BE_FALSE | MAY_BE_OBJECT, &H::on_query<true>},
+        {"PDO::exec", kBefore, &H::on_enter_query},
         {"PDO::exec", MAY_BE_FALSE | MAY_BE_LONG, &H::on_query<false>},
         {"PDOStatement::bindValue", MAY_BE_TRUE, &H::on_bind},
         {"PDOStatement::bindParam", MAY_BE_TRUE, &H::on_bind},
@@ -319,10 +323,17 @@ class PdoHandler final : public Handler {
   }
 
   // What the driver sends for the page, such as lastInsertId()'s query, can fail PostgreSQL's transaction
-  // too: the state is read again before it is committed.
+  // too: the state is read again before it is committed, by the call or by a text.
   void on_enter_commit(const Call& call) {
     const auto connection = queries.tracker.find<PdoConnection>(call.subject());
     if (connection && connection->kind == Driver::PGSQL) connection->transaction_state();
+  }
+
+  void on_enter_query(const Call& call) {
+    const auto connection = queries.tracker.find<PdoConnection>(call.subject());
+    if (!connection || connection->kind != Driver::PGSQL) return;
+    const auto sql = text_of(call.arg(0));
+    if (sql && connection->commits(connection->scanner.type_of(*sql), *sql)) connection->transaction_state();
   }
 
   template <StatementType kType>
@@ -402,6 +413,11 @@ class PdoHandler final : public Handler {
   // A variable bound for output is shown as it was before.
   void on_enter_execute(const Call& call) {
     const auto prepared = prepared_of<PdoPrepared>(call.subject());
+    if (prepared && (prepared->type == COMMIT || prepared->type == OTHER)) {
+      const auto connection = std::dynamic_pointer_cast<PdoConnection>(prepared->connection.lock());
+      if (connection && connection->kind == Driver::PGSQL && connection->commits(prepared->type, prepared->sql))
+        connection->transaction_state();
+    }
     const pdo_stmt_t* statement = prepared ? pdo_statement_of(call.subject()) : nullptr;
     if (!statement || array_of(call.arg(0)) || !any_output(*statement)) return;
     read_values(*statement, *prepared);
