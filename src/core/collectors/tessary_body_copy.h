@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "core/php/engine_memory.h"
+#include "ycommon/yutils.h"
 
 namespace Tessary {
 
