@@ -16,7 +16,7 @@ inline size_t readable_size(std::string_view bytes) {
   constexpr uintptr_t kPage = 4096;
   const auto start = reinterpret_cast<uintptr_t>(bytes.data());
   if (bytes.size() <= 1 || (bytes.size() <= kPage && start / kPage == (start + bytes.size() - 1) / kPage))
-    [[likely]] {
+      [[likely]] {
     return bytes.size();
   }
   return readable_size_across_pages(bytes);

@@ -316,7 +316,8 @@ class PdoHandler final : public Handler {
     connection->mysql = driver.kind == Driver::MYSQL;
     // libpq's and SQLite's, of the libraries that the drivers use.
     if (driver.kind == Driver::PGSQL) {
-      connection->pgsql_status = reinterpret_cast<PgsqlStatus>(module_symbol("pdo_pgsql", "PQtransactionStatus"));
+      connection->pgsql_status =
+          reinterpret_cast<PgsqlStatus>(module_symbol("pdo_pgsql", "PQtransactionStatus"));
     } else if (driver.kind == Driver::SQLITE) {
       connection->sqlite_autocommit = sqlite_autocommit_of("pdo_sqlite");
     }
@@ -415,7 +416,8 @@ class PdoHandler final : public Handler {
     const auto prepared = prepared_of<PdoPrepared>(call.subject());
     if (prepared && (prepared->type == COMMIT || prepared->type == OTHER)) {
       const auto connection = std::dynamic_pointer_cast<PdoConnection>(prepared->connection.lock());
-      if (connection && connection->kind == Driver::PGSQL && connection->commits(prepared->type, prepared->sql))
+      if (connection && connection->kind == Driver::PGSQL &&
+          connection->commits(prepared->type, prepared->sql))
         connection->transaction_state();
     }
     const pdo_stmt_t* statement = prepared ? pdo_statement_of(call.subject()) : nullptr;

@@ -75,8 +75,7 @@ struct PgsqlConnection : Connection {
   // Of a text that was sent: what a failure of a statement after it would undo. Null when the report is full.
   void note_answered(Statement* done) {
     const TransactionWord word = done ? scanner.transaction_word_of(done->text) : TransactionWord::NONE;
-    if (word != TransactionWord::NONE && word != TransactionWord::BEGINS)
-      return answered_pieces.clear();
+    if (word != TransactionWord::NONE && word != TransactionWord::BEGINS) return answered_pieces.clear();
     if (done) answered_pieces.push_back(done);
   }
 

@@ -1,7 +1,5 @@
 #include "lumo/sql/lumo_sql_mysql.h"
 
-#include <dlfcn.h>
-
 // clang-format off: mysqlnd's headers need the engine's first.
 #include "core/php/engine.h"
 #include "ext/mysqli/php_mysqli_structs.h"
@@ -9,29 +7,25 @@
 #include "ext/mysqlnd/mysqlnd_reverse_api.h"
 #include "ext/pdo/php_pdo_driver.h"
 // clang-format on
+#include "lumo/sql/lumo_sql_call.h"
 
 namespace Lumo::Sql {
 
 namespace {
 
 // The table by which mysqlnd lets an extension find the connection behind its objects. Its function is looked
-// up again when mysqlnd is another, as it is after a server loads its modules again.
-HashTable* reverse_apis() {
+// up for each connection, never kept for the process: a server that loads its modules again may put mysqlnd
+// elsewhere.
+HashTable* reverse_apis(Connection& connection) {
   using ApiList = HashTable* (*)();
-  static const zend_module_entry* known_module = nullptr;
-  static ApiList known_list = nullptr;
-  const auto* module =
-      static_cast<const zend_module_entry*>(zend_hash_str_find_ptr(&module_registry, "mysqlnd", 7));
-  if (!module) return nullptr;
-  if (module != known_module) {
-    known_list = reinterpret_cast<ApiList>(dlsym(RTLD_DEFAULT, "mysqlnd_reverse_api_get_api_list"));
-    known_module = module;
-  }
-  return known_list ? known_list() : nullptr;
+  if (!connection.mysqlnd_apis)
+    connection.mysqlnd_apis = module_symbol("mysqlnd", "mysqlnd_reverse_api_get_api_list");
+  return connection.mysqlnd_apis ? reinterpret_cast<ApiList>(connection.mysqlnd_apis)() : nullptr;
 }
 
-MYSQLND* mysqlnd_of(zval* object) {
-  HashTable* apis = reverse_apis();
+MYSQLND* mysqlnd_of(Connection& connection) {
+  zval* object = &connection.object;
+  HashTable* apis = reverse_apis(connection);
   if (!apis || Z_TYPE_P(object) != IS_OBJECT) return nullptr;
   MYSQLND* found = nullptr;
   ZEND_HASH_FOREACH_PTR(apis, void* entry) {
@@ -61,7 +55,7 @@ const MYSQLND_CONN_DATA* session_of(Connection& connection) {
       (connection.driver == DriverType::MYSQLI && !is_open_mysqli(&connection.object))) {
     return nullptr;
   }
-  const MYSQLND* mysqlnd = mysqlnd_of(&connection.object);
+  const MYSQLND* mysqlnd = mysqlnd_of(connection);
   return mysqlnd && mysqlnd->data->upsert_status && mysqlnd->data->error_info ? mysqlnd->data : nullptr;
 }
 

@@ -69,6 +69,9 @@ struct Connection : Resource {
   std::shared_ptr<Transaction> open_transaction;
   // A MySQL or MariaDB session, whose server commits what is open when another transaction begins.
   bool mysql = false;
+  // Of such a session: mysqlnd's function that lists the ways to find its connection behind an object, looked
+  // up at first use.
+  void* mysqlnd_apis = nullptr;
   // Whose records these are.
   Handler* handler = nullptr;
   // Sent, and waiting for their outcome, oldest first; see Handler::hold.
