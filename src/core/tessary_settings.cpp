@@ -13,9 +13,10 @@ ZEND_INI_MH(OnUpdateSuperGlobalsString) {
   return SUCCESS;
 }
 
-// The whole numbers that a setting takes, with K, M and G where it takes PHP's suffixes. Any other value is
-// refused whole, with PHP's warning, rather than read up to where it stops being a number, wrapped, or moved
-// into range unseen. The engine then keeps the value before, which at start-up is the default, so that
+// The whole numbers that a setting takes, read as PHP reads a quantity (its prefixes 0x, 0o and 0b, and
+// its suffixes K, M and G) where the setting is one, else as a decimal number. Any other value is refused
+// whole, with PHP's warning, rather than read up to where it stops being a number, wrapped, or moved into
+// range unseen. The engine then keeps the value before, which at start-up is the default, so that
 // ini_get() always shows the value in force.
 struct Range {
   zend_long least;
@@ -33,24 +34,25 @@ constexpr Range kElements{0, INT32_MAX, "elements", true};
 // Each level is a call, perhaps on a fiber's small stack.
 constexpr Range kLevels{0, 64, "levels", true};
 
-bool parse(std::string_view text, const Range& range, zend_long& value) {
-  int shift = 0;
-  if (range.suffixes && !text.empty()) {
-    const char suffix = YUtils::to_lower(text.back());
-    shift = suffix == 'k' ? 10 : suffix == 'm' ? 20 : suffix == 'g' ? 30 : 0;
-    if (shift) text.remove_suffix(1);
-  }
+bool parse(zend_string* text, const Range& range, zend_long& value) {
   bool whole = false;
-  const int64_t number = YUtils::to_long(text, &whole);
-  return whole && !__builtin_mul_overflow(number, int64_t{1} << shift, &value) && value >= range.least &&
-         value <= range.most;
+  if (!range.suffixes) {
+    value = YUtils::to_long(view(text), &whole);
+  } else if (!YUtils::trim(view(text)).empty()) {
+    // PHP says why a quantity is malformed, and what it would make of it, which is refused here.
+    zend_string* malformed = nullptr;
+    value = zend_ini_parse_quantity(text, &malformed);
+    whole = !malformed;
+    if (malformed) zend_string_release(malformed);
+  }
+  return whole && value >= range.least && value <= range.most;
 }
 
 ZEND_INI_MH(OnUpdateRange) {
   (void)stage;
   const Range& range = *static_cast<const Range*>(mh_arg3);
   zend_long value = 0;
-  if (!parse(view(new_value), range, value)) {
+  if (!parse(new_value, range, value)) {
     zend_error(E_WARNING,
                "Invalid \"%s\" setting. \"%s\" is not a number of %s from " ZEND_LONG_FMT " to " ZEND_LONG_FMT
                ", keeping \"%s\"",

@@ -176,7 +176,7 @@ def test_arguments(site):
 
 
 def quantity(text):
-    return int(text[:-1]) << {"K": 10, "M": 20, "G": 30}[text[-1]] if text[-1] in "KMG" else int(text)
+    return int(text[:-1]) << {"K": 10, "M": 20, "G": 30}[text[-1]] if text[-1] in "KMG" else int(text, 0)
 
 
 def mark(limits):
@@ -208,8 +208,11 @@ LIMITS = [
     ("buffer_size", "-1", False), ("buffer_size", "0", False), ("buffer_size", "100G", False), ("buffer_size", "1x", False),
     ("max_string_length", "0", True), ("max_string_length", "5", True), ("max_string_length", "1K", True),
     ("max_string_length", "-1", False), ("max_string_length", "2G", False), ("max_string_length", "", False),
+    ("max_string_length", "0x20", True), ("max_string_length", "0b101", True), ("max_string_length", "0x", False),
+    ("max_string_length", "5 K", True), ("max_string_length", "5KB", False),
     ("max_array_depth", "0", True), ("max_array_depth", "1", True), ("max_array_depth", "64", True),
     ("max_array_depth", "-5", False), ("max_array_depth", "65", False), ("max_array_depth", "100000", False),
+    ("max_array_depth", "0o1", True),
     ("max_array_elements", "0", True), ("max_array_elements", "1", True), ("max_array_elements", "4", True),
     ("max_array_elements", "-1", False), ("max_array_elements", "2.5", False), ("max_array_elements", "9" * 20, False),
 ]
