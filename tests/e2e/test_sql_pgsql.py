@@ -705,7 +705,9 @@ def test_a_value_whose_length_php_got_wrong_is_left_out_of_an_event(lab, start, 
     for each in site, bare:
         each.write("page.php", f"<?php const PG_HOST = '{host}';" + WRONG_LENGTH_INSIDE)
     served = site.script("echo 'served';")
-    for _ in range(5):
+    wrong = 0
+    # Until the length has been wrong three times, in a bounded number of runs.
+    for _ in range(30):
         expected = bare.get("/page.php")
         page = site.visit("/page.php")
         assert expected.status == page.status == 200 and {expected.text, page.text} <= {"wrongend\n", "rightend\n"}
@@ -713,5 +715,9 @@ def test_a_value_whose_length_php_got_wrong_is_left_out_of_an_event(lab, start, 
         # written; else it may be any length that can be read.
         shown = plain(page.report.one("slow_function_exec")["function"]["arguments"])
         if page.text.startswith("wrong"):
+            wrong += 1
             assert shown == {0: ("json", "{}"), 1: ...}
         assert site.get(served).text == "served"
+        if wrong == 3:
+            break
+    assert wrong == 3, "PHP got the length right in most runs: the fixture no longer shows the fault"
