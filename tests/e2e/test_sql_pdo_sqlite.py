@@ -429,6 +429,29 @@ SERVER_CASES = {
               ("LOG", "statement: COMMIT"), ("STATEMENT", "SELECT CURRVAL($1)"), ("LOG", "execute pdo_stmt_00000002: END"),
               ("LOG", "statement: COMMIT")]),
 
+    # A statement whose rows the page fetches one by one keeps the connection busy, which is no transaction.
+    "pdo_pgsql fetching lazily": Case(r"""
+        $db = new PDO('pgsql:host=' . PG_HOST . ' dbname=postgres', 'app');
+        $db->setAttribute(PDO::ATTR_PREFETCH, 0);
+        $series = $db->prepare('SELECT generate_series(1, 3)');
+        $series->execute();
+        $db->query('SELECT 2');
+        $db->exec('CREATE TEMPORARY TABLE t (a int)');
+        $db->beginTransaction();
+        $rows = $db->query('SELECT 3');
+        $db->exec('INSERT INTO t VALUES (1)');
+        $db->commit();
+        var_dump($series->fetchAll(PDO::FETCH_COLUMN), $db->inTransaction());
+        """, """
+        1/- SELECT 1: SELECT generate_series(1, 3)
+        1/- SELECT 1: SELECT 2
+        1/- CREATE 0: CREATE TEMPORARY TABLE t (a int)
+        1/1 BEGIN -:
+        1/1 SELECT 1: SELECT 3
+        1/1 INSERT 1: INSERT INTO t VALUES (1)
+        1/1 COMMIT -:
+        """),
+
     "Pdo\\Pgsql copies": Case(r"""
         $db = new Pdo\Pgsql('pgsql:host=' . PG_HOST . ' dbname=postgres', 'app');
         $db->exec('CREATE TEMPORARY TABLE t (a int, b text)');

@@ -117,12 +117,14 @@ TransactionState PdoConnection::transaction_state() {
   const pdo_dbh_t* dbh = kind == Driver::OTHER ? nullptr : pdo_connection_of(&object);
   if (!dbh || !dbh->driver_data || !dbh->methods) return TransactionState::UNKNOWN;
   if (kind == Driver::PGSQL) {
-    // The driver keeps its connection first in its data. The answer is one of libpq's PQTRANS_ values.
+    // The driver keeps its connection first in its data. The answer is one of libpq's PQTRANS_ values: a
+    // connection still busy with a statement whose rows the page fetches one by one (PDO::ATTR_PREFETCH off)
+    // says nothing of a transaction.
     const void* server = *static_cast<void* const*>(dbh->driver_data);
     const int status = pgsql_status && server ? pgsql_status(server) : -1;
     failed = status == 3;
     return status == 0                  ? TransactionState::NONE
-           : status >= 1 && status <= 3 ? TransactionState::OPEN
+           : status == 2 || status == 3 ? TransactionState::OPEN
                                         : TransactionState::UNKNOWN;
   }
   if (dbh->methods->in_transaction) {
