@@ -23,15 +23,11 @@ struct PdoConnection : Connection {
   TransactionState transaction_state() override;
   // A COMMIT after a statement that left PostgreSQL's transaction failed rolls it back.
   void settle_commit(Statement& made) const;
-  bool commits(StatementType type, std::string_view text) const {
-    return type == COMMIT || (type == OTHER && is_end(scanner.transaction_word_of(text)));
-  }
 
   Driver kind = Driver::OTHER;
   // Whether PostgreSQL's transaction had failed after the last statement.
   bool failed = false;
   PgsqlStatus pgsql_status = nullptr;
-  SqliteAutocommit sqlite_autocommit = nullptr;
 };
 
 struct PdoPrepared : Prepared {
@@ -110,9 +106,9 @@ const pdo_dbh_t* pdo_connection_of(const zval* object) {
   return inner && inner->driver ? inner : nullptr;
 }
 
-// Through the driver's own answer, which reads what the driver keeps of the session. SQLite's driver may
-// leave that to PDO's record of its calls, and its handle of the database is then asked; PostgreSQL's also
-// tells a transaction that has failed, and a connection that is lost.
+// Through the driver's own answer, which reads what the driver keeps of the session (SQLite's asks its
+// handle of the database); PostgreSQL's also tells a transaction that has failed, and a connection that is
+// lost.
 TransactionState PdoConnection::transaction_state() {
   const pdo_dbh_t* dbh = kind == Driver::OTHER ? nullptr : pdo_connection_of(&object);
   if (!dbh || !dbh->driver_data || !dbh->methods) return TransactionState::UNKNOWN;
@@ -127,19 +123,14 @@ TransactionState PdoConnection::transaction_state() {
            : status == 2 || status == 3 ? TransactionState::OPEN
                                         : TransactionState::UNKNOWN;
   }
-  if (dbh->methods->in_transaction) {
-    return dbh->methods->in_transaction(const_cast<pdo_dbh_t*>(dbh)) ? TransactionState::OPEN
-                                                                     : TransactionState::NONE;
-  }
-  if (kind != Driver::SQLITE) return TransactionState::UNKNOWN;
-  return sqlite_transaction_state(sqlite_autocommit, *static_cast<void* const*>(dbh->driver_data));
+  if (!dbh->methods->in_transaction) return TransactionState::UNKNOWN;
+  return dbh->methods->in_transaction(const_cast<pdo_dbh_t*>(dbh)) ? TransactionState::OPEN
+                                                                   : TransactionState::NONE;
 }
 
 void PdoConnection::settle_commit(Statement& made) const {
-  if (kind != Driver::PGSQL || !failed || !made.succeeded() || !commits(made.type, made.text)) return;
-  made.status = QueryStatus::ERROR;
-  made.error = kRolledBack;
-  made.reset_affected_rows();
+  if (kind == Driver::PGSQL && failed && made.succeeded() && commits(scanner, made.type, made.text))
+    fail_as_rolled_back(made);
 }
 
 pdo_stmt_t* pdo_statement_of(const zval* object) {
@@ -316,12 +307,10 @@ class PdoHandler final : public Handler {
     connection->scanner = Scanner(driver.flags);
     connection->kind = driver.kind;
     connection->mysql = driver.kind == Driver::MYSQL;
-    // libpq's and SQLite's, of the libraries that the drivers use.
+    // libpq's, of the library that the driver uses.
     if (driver.kind == Driver::PGSQL) {
       connection->pgsql_status =
           reinterpret_cast<PgsqlStatus>(module_symbol("pdo_pgsql", "PQtransactionStatus"));
-    } else if (driver.kind == Driver::SQLITE) {
-      connection->sqlite_autocommit = sqlite_autocommit_of("pdo_sqlite");
     }
   }
 
@@ -336,7 +325,8 @@ class PdoHandler final : public Handler {
     const auto connection = queries.tracker.find<PdoConnection>(call.subject());
     if (!connection || connection->kind != Driver::PGSQL) return;
     const auto sql = text_of(call.arg(0));
-    if (sql && connection->commits(connection->scanner.type_of(*sql), *sql)) connection->transaction_state();
+    if (sql && commits(connection->scanner, connection->scanner.type_of(*sql), *sql))
+      connection->transaction_state();
   }
 
   template <StatementType kType>
@@ -419,7 +409,7 @@ class PdoHandler final : public Handler {
     if (prepared && (prepared->type == COMMIT || prepared->type == OTHER)) {
       const auto connection = std::dynamic_pointer_cast<PdoConnection>(prepared->connection.lock());
       if (connection && connection->kind == Driver::PGSQL &&
-          connection->commits(prepared->type, prepared->sql))
+          commits(connection->scanner, prepared->type, prepared->sql))
         connection->transaction_state();
     }
     const pdo_stmt_t* statement = prepared ? pdo_statement_of(call.subject()) : nullptr;

@@ -97,15 +97,13 @@ struct PgsqlConnection : Connection {
 // A COMMIT or END that the server answered with ROLLBACK failed.
 void settle_commit(Statement& made, const Connection& connection, zval* result) {
   if (!made.succeeded() || !is_of(result, MAY_BE_OBJECT) ||
-      (made.type != COMMIT && !is_end(connection.scanner.transaction_word_of(made.text))))
+      !commits(connection.scanner, made.type, made.text))
     return;
   zval arguments[2];
   ZVAL_COPY_VALUE(&arguments[0], result);
   ZVAL_LONG(&arguments[1], kStatusString);
-  if (text_of(call_function("pg_result_status", std::span(arguments)).get()) != "ROLLBACK") return;
-  made.status = QueryStatus::ERROR;
-  made.error = kRolledBack;
-  made.reset_affected_rows();
+  if (text_of(call_function("pg_result_status", std::span(arguments)).get()) == "ROLLBACK")
+    fail_as_rolled_back(made);
 }
 
 // Unknown for anything but a result object.

@@ -193,15 +193,17 @@ class Handler {
 // PostgreSQL answers the COMMIT of a transaction that has failed with ROLLBACK, and commits nothing.
 inline constexpr std::string_view kRolledBack = "Rolled back: the transaction had failed";
 
-// SQLite's sqlite3_get_autocommit() of the library that the PHP extension `module` uses, for each connection.
-using SqliteAutocommit = int (*)(void*);
-inline SqliteAutocommit sqlite_autocommit_of(std::string_view module) {
-  return reinterpret_cast<SqliteAutocommit>(module_symbol(module, "sqlite3_get_autocommit"));
+// Whether a statement asks for a commit: a COMMIT, or an END, which is one where the database has that word.
+inline bool commits(const Scanner& scanner, StatementType type, std::string_view text) {
+  return type == StatementType::COMMIT ||
+         (type == StatementType::OTHER && is_end(scanner.transaction_word_of(text)));
 }
-// Of an SQLite database handle, through that function.
-inline TransactionState sqlite_transaction_state(SqliteAutocommit autocommit, void* database) {
-  if (!autocommit || !database) return TransactionState::UNKNOWN;
-  return autocommit(database) ? TransactionState::NONE : TransactionState::OPEN;
+
+// Of such a statement that the server answered with ROLLBACK.
+inline void fail_as_rolled_back(Statement& made) {
+  made.status = QueryStatus::ERROR;
+  made.error = kRolledBack;
+  made.reset_affected_rows();
 }
 
 std::unique_ptr<Handler> make_pdo_handler(Queries& queries);

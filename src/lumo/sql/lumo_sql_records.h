@@ -43,7 +43,7 @@ struct Transaction {
 
 struct Connection : Resource {
   void on_php_resource_released() override;
-  // The request ends, or the report lets go of the connection: what it holds will not be answered.
+  // The request ends: what the connection holds will not be answered.
   virtual void rshutdown() {}
   void to_protobuf(pb::SqlConnection& message) const;
 

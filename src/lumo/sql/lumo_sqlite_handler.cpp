@@ -92,10 +92,14 @@ struct SqliteConnection : Connection {
     if (offset < static_cast<int>(sizeof(DatabaseHead))) return TransactionState::UNKNOWN;
     const auto* head =
         reinterpret_cast<const DatabaseHead*>(reinterpret_cast<const char*>(database) - offset);
-    return head->initialised ? sqlite_transaction_state(autocommit, head->handle) : TransactionState::UNKNOWN;
+    if (!head->initialised || !head->handle || !autocommit) return TransactionState::UNKNOWN;
+    return autocommit(head->handle) ? TransactionState::NONE : TransactionState::OPEN;
   }
 
-  const SqliteAutocommit autocommit = sqlite_autocommit_of("sqlite3");
+  // sqlite3_get_autocommit() of the library that the extension uses, looked up for each connection.
+  using Autocommit = int (*)(void*);
+  const Autocommit autocommit =
+      reinterpret_cast<Autocommit>(module_symbol("sqlite3", "sqlite3_get_autocommit"));
 };
 
 // A query whose result the script does not use gives false even when it went well.
