@@ -620,19 +620,30 @@ def sent(text):
 
 
 def unmatched(report, log):
-    """The reported texts that are not, in their order, among what the server received as a query or an
-    execution. The server also has statements that a driver sends on its own, and those of transaction calls, which
-    the report shows without a text."""
-    received = [argument for _, command, argument in log if command in ("Query", "Execute")]
-    missing, at = [], 0
+    """The reported texts that are not, in their order on their connection, among what the server received on one of
+    its connections as a query or an execution. Statements sent on several connections reach the server's log in the
+    order its threads ran them, which need not be the order sent. The server also has statements that a driver sends
+    on its own, and those of transaction calls, which the report shows without a text."""
+    received = {}
+    for thread, command, argument in log:
+        if command in ("Query", "Execute"):
+            received.setdefault(thread, []).append(argument)
+    threads, at, missing = {}, {}, []
     for query in report:
         text = as_text(query["text"])
         text = OWN_TEXTS.get((query["type"], text), text)
-        found = next((index for index in range(at, len(received)) if sent(text).fullmatch(received[index])), None)
-        if text and found is None:
+        if not text:
+            continue
+        link = query.get("connection_id")
+        candidates = ([threads[link]] if link in threads else []) + [
+            thread for thread in received if thread not in threads.values()]
+        found = next(((thread, index) for thread in candidates for index in range(at.get(thread, 0), len(received[thread]))
+                      if sent(text).fullmatch(received[thread][index])), None)
+        if found is None:
             missing.append(text)
-        elif text:
-            at = found + 1
+            continue
+        threads.setdefault(link, found[0])
+        at[found[0]] = found[1] + 1
     return missing
 
 
